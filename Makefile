@@ -1,0 +1,34 @@
+# make run: install, build and start nozoki.  make test: install, build and run every test.
+JOBS := $(shell nproc)
+CTEST := ctest --output-on-failure -j $(JOBS)
+
+.PHONY: deps build run test bench format clean
+
+deps:
+	scripts/install-deps
+
+build: deps
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DNOZOKI_TESTS=OFF -DNOZOKI_BENCH=OFF
+	cmake --build build/release -j $(JOBS)
+
+run: build
+	build/release/src/app/nozoki
+
+test: deps
+	cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug -DNOZOKI_BENCH=OFF
+	cmake --build build/debug -j $(JOBS)
+	cd build/debug && $(CTEST)
+	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DNOZOKI_SANITIZE=ON -DNOZOKI_BENCH=OFF
+	cmake --build build/sanitize -j $(JOBS)
+	cd build/sanitize && $(CTEST)
+
+bench: deps
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DNOZOKI_TESTS=OFF
+	cmake --build build/bench -j $(JOBS)
+	scripts/run-benchmarks build/bench
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build

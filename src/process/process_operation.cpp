@@ -1,0 +1,149 @@
+#include "process_operation.h"
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "scoped_handle.h"
+
+namespace ProcessOperation {
+
+namespace {
+
+constexpr std::uint32_t kReadAccess = kernel::kProcessVmOperation | kernel::kProcessVmRead;
+
+// The two upper-case hex digits of every byte value, high digit first.
+constexpr auto kHexPairs = [] {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::array<char, 512> pairs{};
+    for (std::size_t value = 0; value < 256; ++value) {
+        pairs[2 * value] = kDigits[value >> 4];
+        pairs[2 * value + 1] = kDigits[value & 0x0F];
+    }
+    return pairs;
+}();
+
+[[nodiscard]] int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+[[nodiscard]] std::string NameAfterLastBackslash(const std::string& path) {
+    const auto slash = path.rfind('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> ParseHexAddress(std::string_view text) {
+    if (text.empty() || text.size() > 8) {
+        return std::nullopt;
+    }
+    std::uint32_t value = 0;
+    for (const char c : text) {
+        const int digit = HexDigitValue(c);
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        value = value << 4 | static_cast<std::uint32_t>(digit);
+    }
+    return value;
+}
+
+ReadResult ReadMemory(kernel::ProcessServices& services, std::int32_t processId,
+                      std::string addressText, std::int32_t byteCount, std::string& hexText) {
+    if (addressText.empty() || byteCount < 1 || byteCount >= kByteCountLimit) {
+        return ReadResult::InvalidArgument;
+    }
+    const auto size = static_cast<std::size_t>(byteCount);
+
+    std::unique_ptr<std::uint8_t[]> buffer;
+    std::string hex;
+    try {
+        buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        hex.reserve(2 * size);
+    } catch (const std::bad_alloc&) {
+        return ReadResult::InvalidArgument;
+    }
+
+    const kernel::Handle opened =
+        services.OpenProcess(kReadAccess, false, static_cast<std::uint32_t>(processId));
+    if (opened == kernel::kNoHandle) {
+        return ReadResult::OpenFailed;
+    }
+    kernel::ScopedHandle process(services, opened);
+
+    // The address is read only once the process is open, so an unopenable process reports
+    // OpenFailed whatever the address says.
+    const auto address = ParseHexAddress(addressText);
+    if (!address) {
+        return ReadResult::InvalidArgument;
+    }
+
+    hex.assign(2 * size, '0');
+    std::uint32_t bytesRead = 0;
+    if (!services.ReadProcessMemory(process.get(), *address, buffer.get(), size, &bytesRead)) {
+        return ReadResult::ReadFailed;
+    }
+
+    char* digits = hex.data();
+    for (std::size_t i = 0; i < size; ++i) {
+        std::memcpy(digits + 2 * i, &kHexPairs[2 * std::size_t{buffer[i]}], 2);
+    }
+    process.Close();
+    hexText = std::move(hex);
+    return ReadResult::Success;
+}
+
+ReadResult ReadMemory(std::int32_t processId, std::string addressText, std::int32_t byteCount,
+                      std::string& hexText) {
+    return ReadMemory(kernel::SystemServices(), processId, std::move(addressText), byteCount,
+                      hexText);
+}
+
+std::string CutAtNull(std::string text) {
+    text.push_back('\0');
+    text.resize(text.find('\0'));
+    return text;
+}
+
+ListResult ListProcesses(kernel::ProcessServices& services, TextList& names, TextList& ids) {
+    names.Clear();
+    ids.Clear();
+
+    const kernel::Handle taken = services.CreateToolhelp32Snapshot(kernel::kTh32csSnapProcess, 0);
+    if (taken == kernel::kInvalidHandleValue) {
+        return ListResult::NoSnapshot;
+    }
+    kernel::ScopedHandle snapshot(services, taken);
+
+    // One record for the whole walk: bytes behind a short name may still hold an earlier,
+    // longer one, which the cut at the first NUL keeps out.
+    kernel::PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (bool more = services.Process32First(snapshot.get(), &entry); more;
+         more = services.Process32Next(snapshot.get(), &entry)) {
+        const std::string text =
+            services.AnsiToText(std::string_view(entry.szExeFile, sizeof(entry.szExeFile)));
+        // The backslash is searched for after the conversion, so a double-byte character
+        // whose second byte is 0x5C does not split the name.
+        names.Append(NameAfterLastBackslash(CutAtNull(text)));
+        ids.Append(std::to_string(static_cast<std::int32_t>(entry.th32ProcessID)));
+    }
+    return ListResult::Listed;
+}
+
+ListResult ListProcesses(TextList& names, TextList& ids) {
+    return ListProcesses(kernel::SystemServices(), names, ids);
+}
+
+}  // namespace ProcessOperation

@@ -1,0 +1,53 @@
+#pragma once
+
+// ProcessOperation: reads another process's memory as hex text and lists the running processes.
+// Every routine opens and closes what it needs within the one call and keeps nothing between calls.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kernel.h"
+#include "text_list.h"
+
+namespace ProcessOperation {
+
+enum class ReadResult : std::int32_t {
+    Success = 0,
+    InvalidArgument = 1,
+    OpenFailed = 2,
+    ReadFailed = 3,
+};
+
+enum class ListResult : std::int32_t {
+    Listed = 0,
+    NoSnapshot = 1,
+};
+
+// Counts from here on would make the hex text's length overflow a signed 32-bit integer.
+inline constexpr std::int32_t kByteCountLimit = std::int32_t{1} << 30;
+
+// Reads `byteCount` bytes at the address given by `addressText` (1 to 8 hex digits, either case)
+// and, on success only, replaces `hexText` with two upper-case hex digits per byte. Besides an
+// empty address, a count below 1 or from kByteCountLimit on, an address that is not 1 to 8 hex
+// digits, and a block too large to allocate are all reported as InvalidArgument.
+[[nodiscard]] ReadResult ReadMemory(kernel::ProcessServices& services, std::int32_t processId,
+                                    std::string addressText, std::int32_t byteCount,
+                                    std::string& hexText);
+[[nodiscard]] ReadResult ReadMemory(std::int32_t processId, std::string addressText,
+                                    std::int32_t byteCount, std::string& hexText);
+
+// Clears both lists, then appends one row to each per process in snapshot order: the name of
+// its executable file and its ID in signed decimal.
+[[nodiscard]] ListResult ListProcesses(kernel::ProcessServices& services, TextList& names,
+                                       TextList& ids);
+[[nodiscard]] ListResult ListProcesses(TextList& names, TextList& ids);
+
+// The text up to, not including, its first NUL character.
+[[nodiscard]] std::string CutAtNull(std::string text);
+
+// The 32 bits of a text of 1 to 8 hex digits in either case; nothing for any other text.
+[[nodiscard]] std::optional<std::uint32_t> ParseHexAddress(std::string_view text);
+
+}  // namespace ProcessOperation

@@ -1,0 +1,176 @@
+// One suite for every implementation of the process services: the fake and the OS's own,
+// against the target fixture.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_services.h"
+#include "fixture_layout.h"
+#include "fixture_process.h"
+#include "hex.h"
+#include "process_operation.h"
+#include "string_list.h"
+
+using ProcessOperation::ListResult;
+using ProcessOperation::ReadMemory;
+using ProcessOperation::ReadResult;
+
+namespace {
+
+class Target {
+public:
+    virtual ~Target() = default;
+    virtual kernel::ProcessServices& services() = 0;
+    virtual std::int32_t pid() = 0;
+    virtual std::string exeName() = 0;
+};
+
+class FakeTarget final : public Target {
+public:
+    FakeTarget() {
+        using Region = testsupport::FakeServices::Region;
+        std::vector<Region> regions;
+        regions.push_back({fixture::kImageBase, KnownBlock(fixture::kImageSize), true});
+        regions.push_back({fixture::kKnownBase, KnownBlock(fixture::kKnownSize), true});
+        regions.push_back({fixture::kGuardBase, KnownBlock(fixture::kPageSize), true});
+        regions.push_back({fixture::kNoAccessPage, KnownBlock(fixture::kPageSize), false});
+        fake_.processes[kPid] = std::move(regions);
+        fake_.snapshot = {{1, "init"}, {kPid, "C:\\fixture\\target.exe"}, {7000, "other.exe"}};
+    }
+    kernel::ProcessServices& services() override { return fake_; }
+    std::int32_t pid() override { return kPid; }
+    std::string exeName() override { return "target.exe"; }
+
+private:
+    static std::vector<std::uint8_t> KnownBlock(std::size_t size) {
+        std::vector<std::uint8_t> bytes(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            bytes[i] = fixture::KnownByte(i);
+        }
+        return bytes;
+    }
+    static constexpr std::uint32_t kPid = 4242;
+    testsupport::FakeServices fake_;
+};
+
+class RealTarget final : public Target {
+public:
+    kernel::ProcessServices& services() override { return kernel::SystemServices(); }
+    std::int32_t pid() override { return process_.pid(); }
+    std::string exeName() override { return testsupport::FixtureProcess::ExecutableName(); }
+
+private:
+    testsupport::FixtureProcess process_;
+};
+
+struct Implementation {
+    std::string name;
+    std::function<std::unique_ptr<Target>()> make;
+};
+
+void PrintTo(const Implementation& implementation, std::ostream* os) {
+    *os << implementation.name;
+}
+
+class ProcessServicesContract : public testing::TestWithParam<Implementation> {
+protected:
+    void SetUp() override { target_ = GetParam().make(); }
+
+    ReadResult Read(std::uint32_t address, std::int32_t count, std::string& out) {
+        return ReadMemory(target_->services(), target_->pid(), testsupport::Hex8(address), count,
+                          out);
+    }
+
+    std::unique_ptr<Target> target_;
+};
+
+TEST_P(ProcessServicesContract, ReadsTheHeaderAtTheDefaultAddressWhateverTheSpelling) {
+    for (const char* address : {"400000", "00400000", "0400000"}) {
+        std::string hex;
+        ASSERT_EQ(ReadMemory(target_->services(), target_->pid(), address, 1024, hex),
+                  ReadResult::Success)
+            << address;
+        EXPECT_EQ(hex.size(), 2048u);
+        EXPECT_EQ(hex.substr(0, 8), "4D5A9000") << address;
+    }
+}
+
+TEST_P(ProcessServicesContract, ReadsKnownBytesExactly) {
+    for (const std::int32_t count : {1, 16, 1024, static_cast<std::int32_t>(fixture::kKnownSize)}) {
+        std::string hex;
+        ASSERT_EQ(Read(fixture::kKnownBase, count, hex), ReadResult::Success) << count;
+        EXPECT_EQ(hex, testsupport::KnownHex(0, static_cast<std::size_t>(count))) << count;
+    }
+    std::string lower;
+    ASSERT_EQ(ReadMemory(target_->services(), target_->pid(), "2000ab00", 32, lower),
+              ReadResult::Success);
+    EXPECT_EQ(lower, testsupport::KnownHex(0xAB00, 32));
+}
+
+TEST_P(ProcessServicesContract, ReadsTheLastBytesBeforeANoAccessPage) {
+    std::string hex;
+    ASSERT_EQ(Read(fixture::kNoAccessPage - 1024, 1024, hex), ReadResult::Success);
+    EXPECT_EQ(hex, testsupport::KnownHex(fixture::kPageSize - 1024, 1024));
+}
+
+TEST_P(ProcessServicesContract, FailuresLeaveTheOutputUntouched) {
+    struct Case {
+        const char* what;
+        std::uint32_t address;
+        std::int32_t count;
+        ReadResult expected;
+    };
+    const Case cases[] = {
+        {"nothing mapped", fixture::kUnmappedBase, 1024, ReadResult::ReadFailed},
+        {"runs into the no-access page", fixture::kNoAccessPage - 1024, 2048,
+         ReadResult::ReadFailed},
+        {"ends one byte into the no-access page", fixture::kNoAccessPage - 15, 16,
+         ReadResult::ReadFailed},
+    };
+    for (const Case& c : cases) {
+        if (c.address >= fixture::kNoAccessPage - 1024 && testsupport::RunningUnderWine()) {
+            // Wine's ReadProcessMemory copies from no-access pages; Windows refuses them.
+            std::printf("skipped under Wine: %s\n", c.what);
+            continue;
+        }
+        std::string out = "before";
+        EXPECT_EQ(Read(c.address, c.count, out), c.expected) << c.what;
+        EXPECT_EQ(out, "before") << c.what;
+    }
+}
+
+TEST_P(ProcessServicesContract, AProcessThatDoesNotExistCannotBeOpened) {
+    std::string out = "before";
+    EXPECT_EQ(ReadMemory(target_->services(), testsupport::UnusedProcessId(), "400000", 1024, out),
+              ReadResult::OpenFailed);
+    EXPECT_EQ(out, "before");
+}
+
+TEST_P(ProcessServicesContract, ListsTheTargetOnceByNameWithItsIdInTheSameRow) {
+    testsupport::StringList names;
+    testsupport::StringList ids;
+    ASSERT_EQ(ProcessOperation::ListProcesses(target_->services(), names, ids), ListResult::Listed);
+    ASSERT_EQ(names.rows.size(), ids.rows.size());
+    const std::string id = std::to_string(target_->pid());
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < ids.rows.size(); ++i) {
+        if (ids.rows[i] == id) {
+            rows.push_back(i);
+        }
+    }
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(names.rows[rows[0]], target_->exeName());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Implementations, ProcessServicesContract,
+    testing::Values(Implementation{"Fake", [] { return std::make_unique<FakeTarget>(); }},
+                    Implementation{"System", [] { return std::make_unique<RealTarget>(); }}),
+    [](const testing::TestParamInfo<Implementation>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "fake_services.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace testsupport {
+
+kernel::Handle FakeServices::OpenProcess(std::uint32_t desiredAccess, bool inheritHandle,
+                                         std::uint32_t processId) {
+    calls.push_back("OpenProcess");
+    lastAccess = desiredAccess;
+    lastInherit = inheritHandle;
+    if (!processes.contains(processId) || refused.contains(processId)) {
+        return kernel::kNoHandle;
+    }
+    const kernel::Handle handle = nextHandle_++;
+    processOf_[handle] = processId;
+    openHandles.insert(handle);
+    return handle;
+}
+
+bool FakeServices::ReadProcessMemory(kernel::Handle process, std::uint32_t baseAddress,
+                                     void* buffer, std::size_t size, std::uint32_t* bytesRead) {
+    calls.push_back("ReadProcessMemory");
+    if (!openHandles.contains(process)) {
+        return false;
+    }
+    const auto& regions = processes.at(processOf_.at(process));
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::size_t copied = 0;
+    for (; copied < size; ++copied) {
+        const std::uint64_t address = std::uint64_t{baseAddress} + copied;
+        const auto region = std::find_if(regions.begin(), regions.end(), [&](const Region& r) {
+            return address >= r.base && address < r.base + r.bytes.size();
+        });
+        if (region == regions.end() || !region->readable) {
+            break;
+        }
+        out[copied] = region->bytes[address - region->base];
+    }
+    *bytesRead = static_cast<std::uint32_t>(copied);
+    return copied == size;
+}
+
+bool FakeServices::CloseHandle(kernel::Handle handle) {
+    calls.push_back("CloseHandle");
+    ++closeCounts[handle];
+    if (watchedOutput != nullptr) {
+        outputAtClose = *watchedOutput;
+    }
+    if (handle == snapshotHandle_) {
+        snapshotHandle_ = kernel::kNoHandle;
+        return true;
+    }
+    return openHandles.erase(handle) == 1;
+}
+
+kernel::Handle FakeServices::CreateToolhelp32Snapshot(std::uint32_t flags, std::uint32_t) {
+    calls.push_back("CreateToolhelp32Snapshot");
+    if (!snapshot || flags != kernel::kTh32csSnapProcess) {
+        return kernel::kInvalidHandleValue;
+    }
+    snapshotHandle_ = nextHandle_++;
+    nextEntry_ = 0;
+    return snapshotHandle_;
+}
+
+bool FakeServices::Deliver(kernel::PROCESSENTRY32* entry) {
+    if (nextEntry_ >= snapshot->size()) {
+        return false;
+    }
+    const Entry& next = (*snapshot)[nextEntry_++];
+    entry->th32ProcessID = next.processId;
+    // Like the platform, only the name and its NUL are written: earlier bytes stay behind.
+    const std::size_t length = std::min(next.exeFile.size(), kernel::kMaxPath - 1);
+    std::memcpy(entry->szExeFile, next.exeFile.data(), length);
+    entry->szExeFile[length] = '\0';
+    return true;
+}
+
+bool FakeServices::Process32First(kernel::Handle snapshotHandle, kernel::PROCESSENTRY32* entry) {
+    calls.push_back("Process32First");
+    firstDwSizes.push_back(entry->dwSize);
+    if (snapshotHandle != snapshotHandle_ || entry->dwSize != sizeof(kernel::PROCESSENTRY32)) {
+        return false;
+    }
+    nextEntry_ = 0;
+    return Deliver(entry);
+}
+
+bool FakeServices::Process32Next(kernel::Handle snapshotHandle, kernel::PROCESSENTRY32* entry) {
+    calls.push_back("Process32Next");
+    return snapshotHandle == snapshotHandle_ && Deliver(entry);
+}
+
+std::string FakeServices::AnsiToText(std::string_view bytes) {
+    iconv_t cd = ::iconv_open("UTF-8", ansiCodePage.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        throw std::runtime_error("no converter for " + ansiCodePage);
+    }
+    std::string text(bytes.size() * 4, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char* out = text.data();
+    std::size_t outLeft = text.size();
+    const std::size_t done = ::iconv(cd, &in, &inLeft, &out, &outLeft);
+    static_cast<void>(::iconv_close(cd));
+    if (done == static_cast<std::size_t>(-1)) {
+        throw std::runtime_error("bytes not in " + ansiCodePage);
+    }
+    text.resize(text.size() - outLeft);
+    return text;
+}
+
+int FakeServices::CountCalls(const std::string& name) const {
+    return static_cast<int>(std::count(calls.begin(), calls.end(), name));
+}
+
+}  // namespace testsupport

@@ -1,0 +1,69 @@
+#pragma once
+
+// A fake of the process services: processes with memory regions, a scripted snapshot, and a
+// record of every call, for what a real process cannot show.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kernel.h"
+
+namespace testsupport {
+
+class FakeServices final : public kernel::ProcessServices {
+public:
+    struct Region {
+        std::uint32_t base;
+        std::vector<std::uint8_t> bytes;
+        bool readable;
+    };
+    struct Entry {
+        std::uint32_t processId;
+        std::string exeFile;  // the bytes of szExeFile up to its NUL, in the ANSI code page
+    };
+
+    // Memory of the processes that can be opened, by ID.
+    std::map<std::uint32_t, std::vector<Region>> processes;
+    // Processes that exist but refuse to be opened.
+    std::set<std::uint32_t> refused;
+    // Rows of the next snapshot; nothing means no snapshot can be taken.
+    std::optional<std::vector<Entry>> snapshot = std::vector<Entry>{};
+    std::string ansiCodePage = "CP932";
+
+    // What was called.
+    std::vector<std::string> calls;
+    std::uint32_t lastAccess = 0;
+    bool lastInherit = true;
+    std::map<kernel::Handle, int> closeCounts;
+    std::set<kernel::Handle> openHandles;
+    std::vector<std::uint32_t> firstDwSizes;
+    // When set, CloseHandle records what this text held at the time.
+    const std::string* watchedOutput = nullptr;
+    std::optional<std::string> outputAtClose;
+
+    kernel::Handle OpenProcess(std::uint32_t desiredAccess, bool inheritHandle,
+                               std::uint32_t processId) override;
+    bool ReadProcessMemory(kernel::Handle process, std::uint32_t baseAddress, void* buffer,
+                           std::size_t size, std::uint32_t* bytesRead) override;
+    bool CloseHandle(kernel::Handle handle) override;
+    kernel::Handle CreateToolhelp32Snapshot(std::uint32_t flags, std::uint32_t processId) override;
+    bool Process32First(kernel::Handle snapshot, kernel::PROCESSENTRY32* entry) override;
+    bool Process32Next(kernel::Handle snapshot, kernel::PROCESSENTRY32* entry) override;
+    std::string AnsiToText(std::string_view bytes) override;
+
+    [[nodiscard]] int CountCalls(const std::string& name) const;
+
+private:
+    bool Deliver(kernel::PROCESSENTRY32* entry);
+
+    kernel::Handle nextHandle_ = 100;
+    std::map<kernel::Handle, std::uint32_t> processOf_;
+    kernel::Handle snapshotHandle_ = kernel::kNoHandle;
+    std::size_t nextEntry_ = 0;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,116 @@
+// ListProcesses and CutAtNull over a scripted snapshot.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_services.h"
+#include "process_operation.h"
+#include "string_list.h"
+
+using ProcessOperation::CutAtNull;
+using ProcessOperation::ListProcesses;
+using ProcessOperation::ListResult;
+using testsupport::FakeServices;
+using testsupport::StringList;
+
+namespace {
+
+using Entries = std::vector<FakeServices::Entry>;
+using Rows = std::vector<std::string>;
+
+struct ListCase {
+    const char* what;
+    Entries entries;
+    Rows names;
+    Rows ids;
+};
+
+TEST(ListProcesses, FormsNameAndIdRowsInSnapshotOrder) {
+    const ListCase cases[] = {
+        {"bare name listed whole", {{10, "VIEW.EXE"}}, {"VIEW.EXE"}, {"10"}},
+        {"path gives its last part", {{10, "X:\\TOOLS\\VIEW.EXE"}}, {"VIEW.EXE"}, {"10"}},
+        {"trailing backslash gives an empty name, still paired",
+         {{10, "X:\\TOOLS\\"}, {11, "A.EXE"}},
+         {"", "A.EXE"},
+         {"10", "11"}},
+        // 表 is 95 5C in code page 932: its second byte is the backslash byte.
+        {"double-byte character ending in 0x5C does not split",
+         {{12, "C:\\\x95\x5C\\\x95\x5C.exe"}},
+         {"\xE8\xA1\xA8.exe"},
+         {"12"}},
+        {"short name after a longer path ignores the stale bytes behind its NUL",
+         {{20, "C:\\LONGER\\PATH\\TOOL.EXE"}, {21, "A.EXE"}},
+         {"TOOL.EXE", "A.EXE"},
+         {"20", "21"}},
+        {"ID 0", {{0, "Idle"}}, {"Idle"}, {"0"}},
+        {"top bit set gives a negative ID",
+         {{0x80000001u, "x"}, {0xFFFFFFFFu, "y"}},
+         {"x", "y"},
+         {"-2147483647", "-1"}},
+        {"no first entry", {}, {}, {}},
+    };
+    for (const ListCase& c : cases) {
+        FakeServices fake;
+        fake.snapshot = c.entries;
+        StringList names;
+        StringList ids;
+        names.rows = {"stale"};
+        EXPECT_EQ(ListProcesses(fake, names, ids), ListResult::Listed) << c.what;
+        EXPECT_EQ(names.rows, c.names) << c.what;
+        EXPECT_EQ(ids.rows, c.ids) << c.what;
+        EXPECT_EQ(fake.CountCalls("CloseHandle"), 1) << c.what;
+    }
+}
+
+TEST(ListProcesses, UsesOneRecordSizedForThePlatform) {
+    FakeServices fake;
+    fake.snapshot = Entries{{1, "a"}, {2, "b"}};
+    StringList names;
+    StringList ids;
+    ASSERT_EQ(ListProcesses(fake, names, ids), ListResult::Listed);
+    EXPECT_EQ(fake.firstDwSizes, std::vector<std::uint32_t>{sizeof(kernel::PROCESSENTRY32)});
+    EXPECT_EQ(sizeof(kernel::PROCESSENTRY32), sizeof(void*) == 8 ? 304u : 296u);
+    EXPECT_EQ(fake.calls, (Rows{"CreateToolhelp32Snapshot", "Process32First", "Process32Next",
+                                "Process32Next", "CloseHandle"}));
+}
+
+TEST(ListProcesses, NoSnapshotLeavesBothListsEmptyAndClosesNothing) {
+    FakeServices fake;
+    fake.snapshot.reset();
+    StringList names;
+    StringList ids;
+    names.rows = {"old", "rows"};
+    ids.rows = {"1", "2"};
+    EXPECT_EQ(ListProcesses(fake, names, ids), ListResult::NoSnapshot);
+    EXPECT_TRUE(names.rows.empty());
+    EXPECT_TRUE(ids.rows.empty());
+    EXPECT_EQ(fake.CountCalls("CloseHandle"), 0);
+}
+
+TEST(ListProcesses, ASecondCallLeavesOnlyItsOwnRows) {
+    FakeServices fake;
+    fake.snapshot = Entries{{1, "first.exe"}, {2, "second.exe"}};
+    StringList names;
+    StringList ids;
+    ASSERT_EQ(ListProcesses(fake, names, ids), ListResult::Listed);
+    fake.snapshot = Entries{{3, "third.exe"}};
+    ASSERT_EQ(ListProcesses(fake, names, ids), ListResult::Listed);
+    EXPECT_EQ(names.rows, Rows{"third.exe"});
+    EXPECT_EQ(ids.rows, Rows{"3"});
+}
+
+TEST(CutAtNull, KeepsWhatStandsBeforeTheFirstNul) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"VIEW.EXE", "VIEW.EXE"},
+        {std::string("\0VIEW", 5), ""},
+        {std::string("VIEW\0OLD\0", 9), "VIEW"},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(CutAtNull(text), expected);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace testsupport {
+
+// Starts the target fixture, waits until its known bytes are in place, and ends it on
+// destruction by closing its standard input.
+class FixtureProcess {
+public:
+    FixtureProcess();
+    ~FixtureProcess();
+    FixtureProcess(const FixtureProcess&) = delete;
+    FixtureProcess& operator=(const FixtureProcess&) = delete;
+
+    [[nodiscard]] std::int32_t pid() const { return pid_; }
+    // The executable's file name, as a process list shows it.
+    [[nodiscard]] static std::string ExecutableName();
+
+private:
+    std::int32_t pid_ = 0;
+    std::intptr_t input_ = -1;    // write end of the fixture's standard input
+    std::intptr_t process_ = -1;  // what the OS needs to wait for it
+};
+
+// A process ID that names no running process.
+[[nodiscard]] std::int32_t UnusedProcessId();
+
+// Whether the tests run on Wine rather than on Windows itself.
+[[nodiscard]] bool RunningUnderWine();
+
+}  // namespace testsupport
