@@ -1,0 +1,72 @@
+#include "key_hook.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <optional>
+
+namespace toolkit {
+
+namespace {
+
+[[nodiscard]] std::optional<int> TypedCharacter(const QKeyEvent& key) {
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        return std::nullopt;
+    }
+    switch (key.key()) {
+        case Qt::Key_Backspace:
+            return kBackspace;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return kEnter;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Delete:
+            return std::nullopt;
+        default:
+            break;
+    }
+    const QString text = key.text();
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    // Composed text of several characters has no one code; it is offered as U+FFFD, which a
+    // filter either lets through whole or swallows.
+    return text.size() == 1 ? text.front().unicode() : 0xFFFD;
+}
+
+}  // namespace
+
+KeyHookFilter::KeyHookFilter(QWidget* box, KeyHook hook)
+    : QObject(box), box_(box), hook_(std::move(hook)) {}
+
+void KeyHookFilter::Install(QWidget* box, KeyHook hook) {
+    box->setAttribute(Qt::WA_InputMethodEnabled, false);
+    box->installEventFilter(new KeyHookFilter(box, std::move(hook)));
+}
+
+bool KeyHookFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != box_ || event->type() != QEvent::KeyPress || forwarding_) {
+        return false;
+    }
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    const std::optional<int> code = TypedCharacter(key);
+    if (!code) {
+        return false;
+    }
+    const int replaced = hook_(*code);
+    if (replaced == *code) {
+        return false;
+    }
+    if (replaced != 0) {
+        QKeyEvent retyped(QEvent::KeyPress, key.key(), key.modifiers(),
+                          QString(QChar(static_cast<char16_t>(replaced))));
+        forwarding_ = true;
+        QCoreApplication::sendEvent(box_, &retyped);
+        forwarding_ = false;
+    }
+    return true;
+}
+
+}  // namespace toolkit
