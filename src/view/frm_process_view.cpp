@@ -1,0 +1,225 @@
+#include "frm_process_view.h"
+
+#include <QCloseEvent>
+#include <QFontMetricsF>
+
+#include <variant>
+
+#include "dump_request.h"
+#include "fonts.h"
+#include "key_filters.h"
+#include "process_operation.h"
+#include "program.h"
+
+namespace view {
+
+namespace {
+
+const QString kFixedFace = QStringLiteral("ＭＳ ゴシック");
+constexpr double kListingPoints = 14.25;
+constexpr double kEntryPoints = 11.25;
+constexpr double kNotePoints = 9.75;
+
+const QString kDumpCaption = QStringLiteral("再ダンプ");
+const QString kBusyCaption = QStringLiteral("読み込み中です・・・");
+
+const char kDefaultAddress[] = "400000";
+constexpr std::int32_t kDefaultByteCount = 1024;
+constexpr int kAddressColumnChars = 10;  // 8 digits and two spaces before the first byte
+
+}  // namespace
+
+void frmProcessView::HiddenListing::Append(std::string_view text) {
+    text_.append(QLatin1String(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void frmProcessView::HiddenListing::DropOpeningBreak() {
+    if (text_.startsWith(QLatin1String("\r\n"))) {
+        text_.remove(0, 2);
+    }
+}
+
+QString frmProcessView::HiddenListing::Take() {
+    return std::exchange(text_, QString());
+}
+
+frmProcessView::frmProcessView(const PidSource& selection)
+    : Window(QStringLiteral("ダンプリスト"), 10050, 8010), selection_(selection) {
+    createListing();
+    createAddressEntry();
+    createByteCountEntry();
+    createButtons();
+    toolkit::SetTabOrder(
+        {rtxtProcessDump, txtAddress, txtBytes, cmdDump, cmdEnd, updBytes, cmdCancel});
+    rtxtProcessDump->setFocus();
+}
+
+frmProcessView::~frmProcessView() = default;
+
+void frmProcessView::createListing() {
+    const QFont listingFont = toolkit::JapaneseFont(kFixedFace, kListingPoints);
+
+    lbl00 = new toolkit::Label(this, QStringLiteral("ADDRESS"));
+    toolkit::Place(lbl00, "lbl00", 480, 260, 975, 255);
+    lbl00->setFont(toolkit::JapaneseFont(kFixedFace, 12));
+
+    lbl01 =
+        new toolkit::Label(this, QStringLiteral("+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F"));
+    toolkit::Place(lbl01, "lbl01", 1830, 240, 7455, 375);
+    lbl01->setFont(listingFont);
+
+    rtxtProcessDump = new toolkit::RichTextBox(this);
+    toolkit::Place(rtxtProcessDump, "rtxtProcessDump", 240, 600, 9495, 5055);
+    rtxtProcessDump->setFont(listingFont);
+    // The byte columns begin right under the header's first cell.
+    const qreal addressColumn =
+        kAddressColumnChars * QFontMetricsF(listingFont).horizontalAdvance(QLatin1Char('0'));
+    rtxtProcessDump->SetTextStart(lbl01->x() - rtxtProcessDump->x() - addressColumn);
+    rtxtProcessDump->SetKeyHook(
+        [](int code) { return code == toolkit::kEnter ? 0 : FilterHexKey(code); });
+}
+
+void frmProcessView::createAddressEntry() {
+    lbl02 = new toolkit::Label(
+        this, QStringLiteral(
+                  "読み込み元のアドレス（１６進数で入力）（００４０００００～７ＦＦＦＦＢＦ０）"));
+    toolkit::Place(lbl02, "lbl02", 240, 6000, 7455, 255);
+    lbl02->setFont(toolkit::JapaneseFont(kFixedFace, kNotePoints));
+
+    txtAddress = new toolkit::TextBox(this, 8);
+    toolkit::Place(txtAddress, "txtAddress", 240, 6360, 1400, 375);
+    txtAddress->setFont(toolkit::JapaneseFont(kFixedFace, kEntryPoints));
+    txtAddress->SetKeyHook([this](int code) {
+        if (code == toolkit::kEnter) {
+            toolkit::QueueTab(txtAddress);
+            return 0;
+        }
+        return FilterHexKey(code);
+    });
+
+    lbl03 = new toolkit::Label(this, QStringLiteral("下１桁は必ず「０」にしてください"));
+    toolkit::Place(lbl03, "lbl03", 1680, 6360, 3255, 255);
+    lbl03->setFont(toolkit::JapaneseFont(kFixedFace, kNotePoints));
+}
+
+void frmProcessView::createByteCountEntry() {
+    lbl04 = new toolkit::Label(
+        this, QStringLiteral("読み込むバイト数（１０進数で入力）（１０２４の倍数）"));
+    toolkit::Place(lbl04, "lbl04", 240, 6960, 5175, 255);
+    lbl04->setFont(toolkit::JapaneseFont(kFixedFace, kNotePoints));
+
+    txtBytes = new toolkit::TextBox(this, 10);
+    toolkit::Place(txtBytes, "txtBytes", 240, 7320, 1400, 375);
+    txtBytes->setFont(toolkit::JapaneseFont(kFixedFace, kEntryPoints));
+    txtBytes->SetKeyHook([this](int code) {
+        if (code == toolkit::kEnter) {
+            toolkit::QueueTab(txtBytes);
+            return 0;
+        }
+        return FilterDecimalKey(code);
+    });
+
+    updBytes = new toolkit::UpDown(this, txtBytes,
+                                   {.lowest = kByteCountStep,
+                                    .highest = 1048576,
+                                    .step = kByteCountStep,
+                                    .value = kDefaultByteCount});
+    toolkit::Place(updBytes, "updBytes", 1680, 7320, 240, 375);
+}
+
+void frmProcessView::createButtons() {
+    cmdDump = new toolkit::CommandButton(this, kDumpCaption);
+    toolkit::Place(cmdDump, "cmdDump", 7680, 5880, 2175, 615);
+    connect(cmdDump, &QPushButton::clicked, this, &frmProcessView::cmdDump_Click);
+
+    cmdCancel = new toolkit::CommandButton(this, QStringLiteral("キャンセル"));
+    toolkit::Place(cmdCancel, "cmdCancel", 7680, 6600, 2175, 615);
+    cmdCancel->setEnabled(false);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmProcessView::cmdCancel_Click);
+
+    cmdEnd = new toolkit::CommandButton(this, QStringLiteral("終了"));
+    toolkit::Place(cmdEnd, "cmdEnd", 7680, 7320, 2175, 615);
+    connect(cmdEnd, &QPushButton::clicked, this, &frmProcessView::cmdEnd_Click);
+}
+
+void frmProcessView::Form_Load() {
+    state_.TargetPid = selection_.PID();
+    state_.AddressText = kDefaultAddress;
+    state_.ByteCount = kDefaultByteCount;
+    txtAddress->setText(QString::fromStdString(state_.AddressText));
+    txtBytes->setText(QString::number(state_.ByteCount));
+    state_.CancelRequested = false;
+    DumpMemory();
+}
+
+void frmProcessView::DumpMemory() {
+    using ProcessOperation::ReadResult;
+    const ReadResult result = ProcessOperation::ReadMemory(state_.TargetPid, state_.AddressText,
+                                                           state_.ByteCount, state_.HexText);
+    switch (result) {
+        case ReadResult::Success:
+            break;
+        case ReadResult::InvalidArgument:
+            toolkit::ShowMessage(this, QStringLiteral("ReadMemory 関数の引数が不正です"),
+                                 QStringLiteral("関数呼出エラー"));
+            return;
+        case ReadResult::OpenFailed:
+            toolkit::ShowMessage(this, QStringLiteral("プロセスのオープンに失敗しました"),
+                                 QStringLiteral("オープンエラー"));
+            return;
+        case ReadResult::ReadFailed:
+            toolkit::ShowMessage(this, QStringLiteral("メモリデータの読み込みに失敗しました"),
+                                 QStringLiteral("リードエラー"));
+            return;
+    }
+
+    state_.CancelRequested = false;
+    const std::uint32_t startAddress =
+        ProcessOperation::ParseHexAddress(state_.AddressText).value_or(0);
+    rtxtProcessDump->hide();
+    listing_.SetEmpty();
+    cmdDump->setText(kBusyCaption);
+    cmdDump->setEnabled(false);
+    SetBusyPointer(true);
+
+    WriteListing(listing_, startAddress, state_.HexText, state_.ByteCount, [this] {
+        toolkit::ProcessPendingEvents();
+        return state_.CancelRequested;
+    });
+
+    rtxtProcessDump->SetText(listing_.Take());
+    rtxtProcessDump->show();
+    cmdDump->setText(kDumpCaption);
+    cmdDump->setEnabled(true);
+    SetBusyPointer(false);
+}
+
+void frmProcessView::cmdDump_Click() {
+    const auto checked =
+        CheckDumpRequest(txtAddress->text().toStdString(), txtBytes->text().toStdString());
+    if (const auto* rejection = std::get_if<DumpRejection>(&checked)) {
+        toolkit::ShowMessage(this, QString::fromUtf8(rejection->message),
+                             QString::fromUtf8(rejection->title));
+        toolkit::GiveFocus(rejection->focus == RequestBox::Address ? txtAddress : txtBytes);
+        return;
+    }
+    const auto& request = std::get<DumpRequest>(checked);
+    state_.AddressText = request.addressText;
+    state_.ByteCount = request.byteCount;
+    cmdCancel->setEnabled(true);
+    DumpMemory();
+    cmdCancel->setEnabled(false);
+}
+
+void frmProcessView::cmdEnd_Click() {
+    toolkit::EndProgram();
+}
+
+void frmProcessView::closeEvent(QCloseEvent* event) {
+    // The selection window is hidden for good by now: without this window the program would
+    // run on with no window at all.
+    event->accept();
+    toolkit::EndProgram();
+}
+
+}  // namespace view

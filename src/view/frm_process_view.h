@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+#include "controls.h"
+#include "listing_writer.h"
+#include "window.h"
+
+namespace view {
+
+// Where the dump window takes the ID of the process it dumps, once, while it loads.
+class PidSource {
+public:
+    virtual ~PidSource() = default;
+    [[nodiscard]] virtual std::int32_t PID() const = 0;
+};
+
+// The request of the dump window and the block its last successful read gave.
+struct DumpState {
+    std::int32_t TargetPid = 0;
+    std::string AddressText;
+    std::int32_t ByteCount = 0;
+    std::string HexText;
+    bool CancelRequested = false;
+};
+
+// The dump window: a hex listing of a range of one process's memory, 16 bytes to a line, and
+// the entry of the next dump request.
+class frmProcessView final : public toolkit::Window {
+    Q_OBJECT
+
+public:
+    explicit frmProcessView(const PidSource& selection);
+    ~frmProcessView() override;
+
+    [[nodiscard]] const DumpState& state() const { return state_; }
+
+protected:
+    void Form_Load() override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Holds the listing while the box is hidden, and hands it over whole when it is shown.
+    class HiddenListing final : public ListingSink {
+    public:
+        void Append(std::string_view text) override;
+        void SetEmpty() override { text_.clear(); }
+        void DropOpeningBreak() override;
+        [[nodiscard]] QString Take();
+
+    private:
+        QString text_;
+    };
+
+    void createListing();
+    void createAddressEntry();
+    void createByteCountEntry();
+    void createButtons();
+
+    void DumpMemory();
+    void cmdDump_Click();
+    void cmdCancel_Click() { state_.CancelRequested = true; }
+    [[noreturn]] void cmdEnd_Click();
+
+    const PidSource& selection_;
+    DumpState state_;
+    HiddenListing listing_;
+
+    toolkit::Label* lbl00;
+    toolkit::Label* lbl01;
+    toolkit::RichTextBox* rtxtProcessDump;
+    toolkit::Label* lbl02;
+    toolkit::TextBox* txtAddress;
+    toolkit::Label* lbl03;
+    toolkit::Label* lbl04;
+    toolkit::TextBox* txtBytes;
+    toolkit::UpDown* updBytes;
+    toolkit::CommandButton* cmdDump;
+    toolkit::CommandButton* cmdCancel;
+    toolkit::CommandButton* cmdEnd;
+};
+
+}  // namespace view

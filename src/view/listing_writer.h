@@ -1,0 +1,30 @@
+#pragma once
+
+// The dump listing: 16 bytes to a line, each line headed by its 8-digit address, lines joined
+// by CR LF. It is written a byte at a time into a sink, so that a dump can yield and be
+// cancelled after any byte.
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace view {
+
+class ListingSink {
+public:
+    virtual ~ListingSink() = default;
+    virtual void Append(std::string_view text) = 0;
+    virtual void SetEmpty() = 0;
+    // Removes the CR LF that every line head, the first one's too, begins with.
+    virtual void DropOpeningBreak() = 0;
+};
+
+enum class ListingEnd { Completed, Cancelled };
+
+// Writes `byteCount` bytes of `hexText` (two characters a byte) as lines from `startAddress`
+// on. After each byte it calls `afterByte`, which returns true to stop there; a stopped
+// listing keeps its opening line break. Addresses past 7FFFFFF0 go on as unsigned 32-bit ones.
+ListingEnd WriteListing(ListingSink& sink, std::uint32_t startAddress, std::string_view hexText,
+                        std::int32_t byteCount, const std::function<bool()>& afterByte);
+
+}  // namespace view

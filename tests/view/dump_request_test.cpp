@@ -1,0 +1,106 @@
+// What CheckDumpRequest accepts and how it rejects the rest: the first failing test decides.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dump_request.h"
+
+using view::CheckDumpRequest;
+using view::DumpRejection;
+using view::DumpRequest;
+using view::RequestBox;
+
+namespace {
+
+enum class Outcome { Accepted, AddressEmpty, BytesEmpty, LastDigit, AddressRange, BytesRange };
+
+struct Case {
+    const char* address;
+    const char* bytes;
+    Outcome outcome;
+    std::int32_t count = 0;  // when accepted
+};
+
+TEST(CheckDumpRequest, AnswersEveryRequestWithTheFirstFailingTest) {
+    const Case cases[] = {
+        {"400000", "1024", Outcome::Accepted, 1024},
+        {"00400000", "1024", Outcome::Accepted, 1024},
+        {"7FFFFBF0", "1024", Outcome::Accepted, 1024},
+        {"7ffffbf0", "1024", Outcome::Accepted, 1024},
+        {"400000", "2048", Outcome::Accepted, 2048},
+        {"400000", "1048576", Outcome::Accepted, 1048576},
+        {"400000", "01024", Outcome::Accepted, 1024},
+        {"400000", "0", Outcome::Accepted, 0},
+        {"400000", "-1024", Outcome::Accepted, -1024},
+        {"400000", "2147482624", Outcome::Accepted, 2147482624},
+        {"7FFFFC00", "1024", Outcome::AddressRange},
+        {"3FFFF0", "1024", Outcome::AddressRange},
+        {"0", "1024", Outcome::AddressRange},
+        {"FFFFFFF0", "1024", Outcome::AddressRange},
+        {"80000000", "1024", Outcome::AddressRange},
+        {"40000F", "1024", Outcome::LastDigit},
+        {"3FFFF", "1024", Outcome::LastDigit},
+        {"", "", Outcome::AddressEmpty},
+        {"", "1000", Outcome::AddressEmpty},
+        {"123", "", Outcome::BytesEmpty},
+        {"400000", "1000", Outcome::BytesRange},
+        {"400000", "1023", Outcome::BytesRange},
+        // Pasted texts that no filter would have let through.
+        {"4G0000", "1024", Outcome::AddressRange},
+        {" 400000", "1024", Outcome::AddressRange},
+        {"0x400000", "1024", Outcome::AddressRange},
+        {"4000000000", "1024", Outcome::AddressRange},
+        {"アドレス0", "1024", Outcome::AddressRange},
+        {"400000", "2147483648", Outcome::BytesRange},
+        {"400000", "9999999999", Outcome::BytesRange},
+        {"400000", "+1024", Outcome::BytesRange},
+        {"400000", " 1024", Outcome::BytesRange},
+        {"400000", "1024 ", Outcome::BytesRange},
+        {"400000", "1,024", Outcome::BytesRange},
+        {"400000", "１０２４", Outcome::BytesRange},
+        {"40000g", "abc", Outcome::LastDigit},
+    };
+    struct Expected {
+        const char* message;
+        const char* title;
+        RequestBox focus;
+    };
+    const auto expected = [](Outcome outcome) -> Expected {
+        switch (outcome) {
+            case Outcome::AddressEmpty:
+                return {"アドレスの値が入力されていません", "入力エラー", RequestBox::Address};
+            case Outcome::BytesEmpty:
+                return {"バイト数が入力されていません", "入力エラー", RequestBox::Bytes};
+            case Outcome::LastDigit:
+                return {"アドレスの下１桁は「０」にしてください。", "入力エラー",
+                        RequestBox::Address};
+            case Outcome::AddressRange:
+                return {"アドレスの範囲が正しくありません", "範囲エラー", RequestBox::Address};
+            case Outcome::BytesRange:
+                return {"バイト数の値が正しくありません", "範囲エラー", RequestBox::Bytes};
+            case Outcome::Accepted:
+                break;
+        }
+        return {};
+    };
+    for (const Case& c : cases) {
+        const auto answer = CheckDumpRequest(c.address, c.bytes);
+        const std::string where = std::string("'") + c.address + "' '" + c.bytes + "'";
+        if (c.outcome == Outcome::Accepted) {
+            const auto* request = std::get_if<DumpRequest>(&answer);
+            ASSERT_NE(request, nullptr) << where;
+            EXPECT_EQ(request->addressText, c.address) << where;
+            EXPECT_EQ(request->byteCount, c.count) << where;
+            continue;
+        }
+        const auto* rejection = std::get_if<DumpRejection>(&answer);
+        ASSERT_NE(rejection, nullptr) << where;
+        const Expected want = expected(c.outcome);
+        EXPECT_EQ(rejection->message, want.message) << where;
+        EXPECT_EQ(rejection->title, want.title) << where;
+        EXPECT_EQ(rejection->focus, want.focus) << where;
+    }
+}
+
+}  // namespace

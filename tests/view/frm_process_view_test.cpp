@@ -1,0 +1,228 @@
+// The dump window against a real target process, on the offscreen platform.
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "fixture_layout.h"
+#include "fixture_process.h"
+#include "modal_answerer.h"
+#include "view_test_support.h"
+
+using testsupport::ExpectedListing;
+using testsupport::FixedPid;
+using testsupport::KnownHex;
+using testsupport::ModalAnswerer;
+using testsupport::OpenView;
+using testsupport::ViewControls;
+
+namespace {
+
+class DumpWindow : public testing::Test {
+protected:
+    static void SetUpTestSuite() { target_ = new testsupport::FixtureProcess; }
+    static void TearDownTestSuite() { delete target_; }
+    static FixedPid TargetPid() { return FixedPid(target_->pid()); }
+
+    static testsupport::FixtureProcess* target_;
+};
+
+testsupport::FixtureProcess* DumpWindow::target_ = nullptr;
+
+TEST_F(DumpWindow, LoadsWithTheListingOfTheTargetsBytesAtTheDefaultAddress) {
+    const FixedPid source = TargetPid();
+    const auto window = OpenView(source);
+    const ViewControls controls(*window);
+
+    EXPECT_EQ(controls.listing->Text().toStdString(),
+              ExpectedListing(fixture::kImageBase, KnownHex(0, 1024)));
+    EXPECT_TRUE(controls.listing->isVisible());
+    EXPECT_EQ(controls.dump->text(), "再ダンプ");
+    EXPECT_TRUE(controls.dump->isEnabled());
+    EXPECT_FALSE(controls.cancel->isEnabled());
+    EXPECT_FALSE(window->busyPointer());
+    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(window->focusWidget(), controls.listing);
+    EXPECT_EQ(controls.address->text(), "400000");
+    EXPECT_EQ(controls.bytes->text(), "1024");
+
+    const view::DumpState& state = window->state();
+    EXPECT_EQ(state.TargetPid, target_->pid());
+    EXPECT_EQ(state.AddressText, "400000");
+    EXPECT_EQ(state.ByteCount, 1024);
+    EXPECT_EQ(state.HexText, KnownHex(0, 1024));
+    EXPECT_FALSE(state.CancelRequested);
+}
+
+TEST_F(DumpWindow, IsLaidOutInTwipsWithTheTabOrderOfItsControls) {
+    const FixedPid source = TargetPid();
+    const auto window = OpenView(source);
+    EXPECT_EQ(window->windowTitle(), "ダンプリスト");
+    EXPECT_EQ(window->size(), QSize(670, 534));
+
+    const std::map<QString, QRect> places = {
+        {"lbl00", {32, 17, 65, 17}},
+        {"lbl01", {122, 16, 497, 25}},
+        {"rtxtProcessDump", {16, 40, 633, 337}},
+        {"lbl02", {16, 400, 497, 17}},
+        {"txtAddress", {16, 424, 93, 25}},
+        {"lbl03", {112, 424, 217, 17}},
+        {"lbl04", {16, 464, 345, 17}},
+        {"txtBytes", {16, 488, 93, 25}},
+        {"updBytes", {112, 488, 16, 25}},
+        {"cmdDump", {512, 392, 145, 41}},
+        {"cmdCancel", {512, 440, 145, 41}},
+        {"cmdEnd", {512, 488, 145, 41}},
+    };
+    for (const auto& [name, place] : places) {
+        const auto* control = window->findChild<QWidget*>(name);
+        ASSERT_NE(control, nullptr) << name.toStdString();
+        EXPECT_EQ(control->geometry(), place) << name.toStdString();
+    }
+
+    QStringList order;
+    QWidget* control = window->findChild<QWidget*>("rtxtProcessDump");
+    for (int step = 0; step < 7; ++step, control = control->nextInFocusChain()) {
+        while (!places.contains(control->objectName()) || control->focusPolicy() == Qt::NoFocus) {
+            control = control->nextInFocusChain();
+        }
+        order << control->objectName();
+    }
+    EXPECT_EQ(order, QStringList({"rtxtProcessDump", "txtAddress", "txtBytes", "cmdDump", "cmdEnd",
+                                  "updBytes", "cmdCancel"}));
+}
+
+TEST_F(DumpWindow, TheColumnHeaderStandsOverTheByteColumns) {
+    const FixedPid source = TargetPid();
+    const auto window = OpenView(source);
+    const ViewControls controls(*window);
+    const auto* header = window->findChild<QWidget*>("lbl01");
+
+    const QFontInfo listingFont(controls.listing->font());
+    const QFontInfo headerFont(header->font());
+    EXPECT_EQ(listingFont.family(), headerFont.family());
+    EXPECT_EQ(listingFont.pointSizeF(), headerFont.pointSizeF());
+    const QFontMetricsF metrics(controls.listing->font());
+    for (const char c : {'+', 'A', 'F', ' '}) {
+        EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char(c)), metrics.horizontalAdvance('0')) << c;
+    }
+    EXPECT_DOUBLE_EQ(controls.listing->font().pointSizeF(), 14.25);
+
+    QTextCursor firstByte(controls.listing->document());
+    firstByte.setPosition(10);
+    const int byteColumn =
+        controls.listing->viewport()
+            ->mapTo(window.get(), controls.listing->cursorRect(firstByte).topLeft())
+            .x();
+    EXPECT_NEAR(byteColumn, header->x(), 1.0);
+}
+
+TEST_F(DumpWindow, WhileWritingTheListingIsHiddenAndTheWindowBusy) {
+    const FixedPid source = TargetPid();
+    view::frmProcessView window(source);
+    const ViewControls controls(window);
+    bool observed = false;
+    QTimer::singleShot(0, [&] {
+        observed = true;
+        EXPECT_FALSE(controls.listing->isVisibleTo(&window));
+        EXPECT_EQ(controls.dump->text(), "読み込み中です・・・");
+        EXPECT_FALSE(controls.dump->isEnabled());
+        EXPECT_TRUE(window.busyPointer());
+        EXPECT_EQ(window.cursor().shape(), Qt::WaitCursor);
+        EXPECT_EQ(controls.address->cursor().shape(), Qt::WaitCursor);
+        EXPECT_EQ(controls.listing->viewport()->cursor().shape(), Qt::WaitCursor);
+        EXPECT_FALSE(controls.cancel->isEnabled());  // the first dump cannot be cancelled
+    });
+    window.Show();
+    EXPECT_TRUE(observed);
+    EXPECT_EQ(controls.address->cursor().shape(), Qt::IBeamCursor);
+    EXPECT_EQ(controls.listing->viewport()->cursor().shape(), Qt::IBeamCursor);
+}
+
+TEST_F(DumpWindow, AFailedFirstReadIsReportedBeforeTheWindowOpensEmpty) {
+    struct Case {
+        std::int32_t pid;
+        const char* message;
+        const char* title;
+    };
+    // The tests themselves have nothing mapped at the default address.
+    const Case cases[] = {
+        {testsupport::UnusedProcessId(), "プロセスのオープンに失敗しました", "オープンエラー"},
+        {static_cast<std::int32_t>(::getpid()), "メモリデータの読み込みに失敗しました",
+         "リードエラー"},
+    };
+    for (const Case& c : cases) {
+        bool lastWindowClosed = false;
+        const auto connection = QObject::connect(qApp, &QGuiApplication::lastWindowClosed,
+                                                 [&] { lastWindowClosed = true; });
+        ModalAnswerer answerer;
+        const FixedPid source(c.pid);
+        const auto window = OpenView(source);
+        const ViewControls controls(*window);
+        QTest::qWait(20);
+        QObject::disconnect(connection);
+
+        ASSERT_EQ(answerer.seen.size(), 1u) << c.title;
+        EXPECT_EQ(answerer.seen[0].text, c.message);
+        EXPECT_EQ(answerer.seen[0].title, c.title);
+        EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(answerer.seen[0].buttons, QMessageBox::Ok);
+        EXPECT_FALSE(answerer.seen[0].ownerVisible);
+        EXPECT_FALSE(lastWindowClosed);
+
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(controls.listing->isVisible());
+        EXPECT_EQ(controls.listing->Text(), "");
+        EXPECT_EQ(controls.address->text(), "400000");
+        EXPECT_EQ(controls.bytes->text(), "1024");
+        EXPECT_EQ(controls.dump->text(), "再ダンプ");
+        EXPECT_TRUE(controls.dump->isEnabled());
+        EXPECT_FALSE(controls.cancel->isEnabled());
+        EXPECT_FALSE(window->busyPointer());
+        EXPECT_EQ(window->state().HexText, "");
+    }
+}
+
+using DumpWindowDeathTest = DumpWindow;
+
+TEST_F(DumpWindowDeathTest, EndDuringADumpEndsTheProgramAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            testsupport::FixtureProcess target;
+            const FixedPid source(target.pid());
+            const auto window = OpenView(source);
+            const ViewControls controls(*window);
+            controls.bytes->setText("1048576");
+            QTimer::singleShot(20, [&] { QTest::mouseClick(controls.end, Qt::LeftButton); });
+            QTest::mouseClick(controls.dump, Qt::LeftButton);
+            std::fprintf(stderr, "the dump went on after the end\n");
+            std::exit(3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST_F(DumpWindowDeathTest, ClosingTheWindowEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            testsupport::FixtureProcess target;
+            const FixedPid source(target.pid());
+            const auto window = OpenView(source);
+            window->close();
+            std::fprintf(stderr, "the program went on after the close\n");
+            std::exit(3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

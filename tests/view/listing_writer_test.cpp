@@ -1,0 +1,128 @@
+// The listing format and the two ways a listing ends, written into a plain string.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "listing_writer.h"
+
+using view::ListingEnd;
+using view::WriteListing;
+
+namespace {
+
+struct StringSink final : view::ListingSink {
+    std::string text = "old listing";
+    void Append(std::string_view more) override { text += more; }
+    void SetEmpty() override { text.clear(); }
+    void DropOpeningBreak() override {
+        if (text.rfind("\r\n", 0) == 0) {
+            text.erase(0, 2);
+        }
+    }
+};
+
+// Hex text of `count` bytes whose value is their index, modulo 256.
+std::string CountingHex(std::size_t count) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (std::size_t i = 0; i < count; ++i) {
+        hex += kDigits[(i >> 4) & 0xF];
+        hex += kDigits[i & 0xF];
+    }
+    return hex;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::string Write(std::uint32_t start, std::int32_t count, int stopAfter = -1) {
+    StringSink sink;
+    sink.SetEmpty();
+    int written = 0;
+    WriteListing(sink, start, CountingHex(count > 0 ? static_cast<std::size_t>(count) : 0), count,
+                 [&] { return written++ == stopAfter; });
+    return sink.text;
+}
+
+TEST(ListingWriter, TheDefaultDumpHasSixtyFourFullLines) {
+    const std::string text = Write(0x00400000, 1024);
+    EXPECT_EQ(text.size(), 64u * 58 + 63 * 2);
+    const auto lines = Lines(text);
+    ASSERT_EQ(lines.size(), 64u);
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.size(), 58u);
+        EXPECT_EQ(line.back(), ' ');
+    }
+    EXPECT_EQ(lines.front(), "00400000  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F ");
+    EXPECT_EQ(lines[10].substr(0, 10), "004000A0  ");
+    EXPECT_EQ(lines[10].substr(10, 6), "A0 A1 ");
+    EXPECT_EQ(lines.back().substr(0, 8), "004003F0");
+}
+
+TEST(ListingWriter, LineAddressesFollowTheStartAndTheCount) {
+    struct Case {
+        std::uint32_t start;
+        std::int32_t count;
+        std::size_t lines;
+        const char* last;
+    };
+    const Case cases[] = {
+        {0x00400000, 2048, 128, "004007F0"},
+        {0x7FFFFBF0, 1024, 64, "7FFFFFE0"},
+        {0x7FFFFFE0, 64, 4, "80000010"},  // past the signed range as unsigned addresses
+        {0x00400000, 16, 1, "00400000"},
+    };
+    for (const Case& c : cases) {
+        const auto lines = Lines(Write(c.start, c.count));
+        EXPECT_EQ(lines.size(), c.lines) << c.last;
+        EXPECT_EQ(lines.back().substr(0, 8), c.last);
+    }
+}
+
+TEST(ListingWriter, ACancelAfterByteIKeepsTheOpeningBreakAndEndsWithThatByte) {
+    for (const int i : {0, 15, 16, 100, 1023}) {
+        StringSink sink;
+        sink.SetEmpty();
+        int written = 0;
+        const ListingEnd end =
+            WriteListing(sink, 0x00400000, CountingHex(1024), 1024, [&] { return written++ == i; });
+        EXPECT_EQ(end, ListingEnd::Cancelled) << i;
+        ASSERT_EQ(sink.text.substr(0, 2), "\r\n") << i;
+        const auto lines = Lines(sink.text.substr(2));
+        EXPECT_EQ(lines.size(), static_cast<std::size_t>(i / 16 + 1)) << i;
+        EXPECT_EQ((lines.back().size() - 10) / 3, static_cast<std::size_t>(i % 16 + 1)) << i;
+        char lastField[4];
+        std::snprintf(lastField, sizeof(lastField), "%02X ", i & 0xFF);
+        EXPECT_EQ(lines.back().substr(lines.back().size() - 3), lastField) << i;
+    }
+}
+
+TEST(ListingWriter, ACountBelowOneWritesNothing) {
+    for (const std::int32_t count : {0, -1024}) {
+        StringSink sink;
+        sink.SetEmpty();
+        int calls = 0;
+        EXPECT_EQ(WriteListing(sink, 0x00400000, "", count, [&] { return ++calls, false; }),
+                  ListingEnd::Completed);
+        EXPECT_EQ(sink.text, "");
+        EXPECT_EQ(calls, 0);
+    }
+}
+
+TEST(ListingWriter, YieldsOnceAfterEveryByte) {
+    StringSink sink;
+    int calls = 0;
+    WriteListing(sink, 0x00400000, CountingHex(2048), 2048, [&] { return ++calls, false; });
+    EXPECT_EQ(calls, 2048);
+}
+
+}  // namespace

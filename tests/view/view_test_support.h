@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QApplication>
+#include <QTest>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "controls.h"
+#include "frm_process_view.h"
+#include "hex.h"
+
+namespace testsupport {
+
+struct FixedPid final : view::PidSource {
+    explicit FixedPid(std::int32_t pid) : pid(pid) {}
+    std::int32_t PID() const override { return pid; }
+    std::int32_t pid;
+};
+
+// The listing of `hex` from `start`, built line by line, with CR LF between lines.
+inline std::string ExpectedListing(std::uint32_t start, const std::string& hex) {
+    std::string text;
+    for (std::size_t i = 0; 2 * i < hex.size(); ++i) {
+        if (i % 16 == 0) {
+            text += (i == 0 ? "" : "\r\n") + Hex8(start + static_cast<std::uint32_t>(i)) + "  ";
+        }
+        text += hex.substr(2 * i, 2) + " ";
+    }
+    return text;
+}
+
+// The controls of a dump window, found by their names.
+struct ViewControls {
+    explicit ViewControls(view::frmProcessView& window)
+        : listing(Find<toolkit::RichTextBox>(window, "rtxtProcessDump")),
+          address(Find<toolkit::TextBox>(window, "txtAddress")),
+          bytes(Find<toolkit::TextBox>(window, "txtBytes")),
+          spinner(Find<toolkit::UpDown>(window, "updBytes")),
+          dump(Find<toolkit::CommandButton>(window, "cmdDump")),
+          cancel(Find<toolkit::CommandButton>(window, "cmdCancel")),
+          end(Find<toolkit::CommandButton>(window, "cmdEnd")) {}
+
+    template <class T>
+    static T* Find(QWidget& window, const char* name) {
+        T* control = window.findChild<T*>(QString::fromLatin1(name));
+        if (control == nullptr) {
+            throw std::runtime_error(std::string("no control ") + name);
+        }
+        return control;
+    }
+
+    toolkit::RichTextBox* listing;
+    toolkit::TextBox* address;
+    toolkit::TextBox* bytes;
+    toolkit::UpDown* spinner;
+    toolkit::CommandButton* dump;
+    toolkit::CommandButton* cancel;
+    toolkit::CommandButton* end;
+};
+
+// A dump window on `pid`, loaded, shown and active.
+inline std::unique_ptr<view::frmProcessView> OpenView(const FixedPid& source) {
+    auto window = std::make_unique<view::frmProcessView>(source);
+    window->Show();
+    window->activateWindow();
+    static_cast<void>(QTest::qWaitForWindowActive(window.get()));
+    return window;
+}
+
+}  // namespace testsupport
