@@ -73,6 +73,11 @@ int ListBox::SelectedIndex() const {
     return selected.isEmpty() ? -1 : row(selected.front());
 }
 
+QString ListBox::RowText(int index) const {
+    const QListWidgetItem* row = item(index);
+    return row != nullptr ? row->text() : QString();
+}
+
 UpDown::UpDown(QWidget* parent, QLineEdit* buddy, Range range)
     : QWidget(parent),
       buddy_(buddy),

@@ -68,7 +68,8 @@ public:
     void Append(const QString& row) { addItem(row); }
     // The selected row, counted from 0; -1 when no row is selected.
     [[nodiscard]] int SelectedIndex() const;
-    [[nodiscard]] QString RowText(int index) const { return item(index)->text(); }
+    // The text of row `index`; empty for a row that is not there.
+    [[nodiscard]] QString RowText(int index) const;
 };
 
 // Up and down arrows that step the number in a text box and write it back as decimal text.

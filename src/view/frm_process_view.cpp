@@ -43,8 +43,8 @@ QString frmProcessView::HiddenListing::Take() {
     return std::exchange(text_, QString());
 }
 
-frmProcessView::frmProcessView(const PidSource& selection)
-    : Window(QStringLiteral("ダンプリスト"), 10050, 8010), selection_(selection) {
+frmProcessView::frmProcessView(const PidSource& selection, kernel::ProcessServices& services)
+    : Window(QStringLiteral("ダンプリスト"), 10050, 8010), selection_(selection), services_(services) {
     createListing();
     createAddressEntry();
     createByteCountEntry();
@@ -154,7 +154,7 @@ void frmProcessView::Form_Load() {
 
 void frmProcessView::DumpMemory() {
     using ProcessOperation::ReadResult;
-    const ReadResult result = ProcessOperation::ReadMemory(state_.TargetPid, state_.AddressText,
+    const ReadResult result = ProcessOperation::ReadMemory(services_, state_.TargetPid, state_.AddressText,
                                                            state_.ByteCount, state_.HexText);
     switch (result) {
         case ReadResult::Success:

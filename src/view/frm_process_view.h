@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls.h"
+#include "kernel.h"
 #include "listing_writer.h"
 #include "window.h"
 
@@ -33,7 +34,8 @@ class frmProcessView final : public toolkit::Window {
     Q_OBJECT
 
 public:
-    explicit frmProcessView(const PidSource& selection);
+    explicit frmProcessView(const PidSource& selection,
+                            kernel::ProcessServices& services = kernel::SystemServices());
     ~frmProcessView() override;
 
     [[nodiscard]] const DumpState& state() const { return state_; }
@@ -66,6 +68,7 @@ private:
     [[noreturn]] void cmdEnd_Click();
 
     const PidSource& selection_;
+    kernel::ProcessServices& services_;
     DumpState state_;
     HiddenListing listing_;
 

@@ -1,0 +1,58 @@
+// The whole program from its start-up path: list, pick the target by name, open, read.
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "fixture_layout.h"
+#include "fixture_process.h"
+#include "startup.h"
+#include "view_test_support.h"
+
+namespace {
+
+std::vector<QWidget*> VisibleWindows() {
+    std::vector<QWidget*> windows;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()) {
+            windows.push_back(window);
+        }
+    }
+    return windows;
+}
+
+TEST(Program, ListsPicksByNameAndDumpsTheTargetProcess) {
+    testsupport::FixtureProcess target;
+    const auto window = app::Start();
+    EXPECT_EQ(VisibleWindows(), std::vector<QWidget*>{window.get()});
+
+    auto* names = window->findChild<toolkit::ListBox*>("lstProcessNameList");
+    auto* ids = window->findChild<toolkit::ListBox*>("lstProcessIdList");
+    QTest::mouseClick(window->findChild<QPushButton*>("cmdQuorbel"), Qt::LeftButton);
+    int row = -1;
+    for (int i = 0; i < ids->count(); ++i) {
+        if (ids->RowText(i) == QString::number(target.pid())) {
+            row = i;
+        }
+    }
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(names->RowText(row).toStdString(), testsupport::FixtureProcess::ExecutableName());
+
+    names->scrollToItem(names->item(row));
+    QTest::mouseClick(names->viewport(), Qt::LeftButton, {},
+                      names->visualItemRect(names->item(row)).center());
+    QTest::mouseClick(window->findChild<QPushButton*>("cmdProcessOpen"), Qt::LeftButton);
+
+    const std::vector<QWidget*> shown = VisibleWindows();
+    ASSERT_EQ(shown.size(), 1u);
+    auto* dump = qobject_cast<view::frmProcessView*>(shown.front());
+    ASSERT_NE(dump, nullptr);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->PID(), target.pid());
+    EXPECT_EQ(testsupport::ViewControls(*dump).listing->Text().toStdString(),
+              testsupport::ExpectedListing(fixture::kImageBase, testsupport::KnownHex(0, 1024)));
+}
+
+}  // namespace
