@@ -8,22 +8,22 @@ deps:
 	scripts/install-deps
 
 build: deps
-	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DNOZOKI_TESTS=OFF -DNOZOKI_BENCH=OFF
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DNOZOKI_GUI=ON -DNOZOKI_TESTS=OFF -DNOZOKI_BENCH=OFF
 	cmake --build build/release -j $(JOBS)
 
 run: build
 	build/release/src/app/nozoki
 
 test: deps
-	cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug -DNOZOKI_BENCH=OFF
+	cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug -DNOZOKI_GUI=ON -DNOZOKI_TESTS=ON -DNOZOKI_BENCH=OFF
 	cmake --build build/debug -j $(JOBS)
 	cd build/debug && $(CTEST)
-	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DNOZOKI_SANITIZE=ON -DNOZOKI_BENCH=OFF
+	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DNOZOKI_GUI=ON -DNOZOKI_TESTS=ON -DNOZOKI_SANITIZE=ON -DNOZOKI_BENCH=OFF
 	cmake --build build/sanitize -j $(JOBS)
 	cd build/sanitize && $(CTEST)
 
 bench: deps
-	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DNOZOKI_TESTS=OFF
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DNOZOKI_GUI=ON -DNOZOKI_TESTS=OFF -DNOZOKI_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	scripts/run-benchmarks build/bench
 
