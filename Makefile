@@ -1,6 +1,7 @@
 # make run: install, build and start nozoki.  make test: install, build and run every test.
 JOBS := $(shell nproc)
 CTEST := ctest --output-on-failure -j $(JOBS)
+WINE := WINEPREFIX=$(CURDIR)/build/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 
 .PHONY: deps build run test bench format clean
 
@@ -21,6 +22,12 @@ test: deps
 	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DNOZOKI_GUI=ON -DNOZOKI_TESTS=ON -DNOZOKI_SANITIZE=ON -DNOZOKI_BENCH=OFF
 	cmake --build build/sanitize -j $(JOBS)
 	cd build/sanitize && $(CTEST)
+	cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	    -DCMAKE_BUILD_TYPE=Debug -DNOZOKI_GUI=OFF -DNOZOKI_TESTS=ON -DNOZOKI_BENCH=OFF
+	cmake --build build/windows -j $(JOBS)
+	rm -rf build/windows/wineprefix
+	$(WINE) wineboot --init
+	cd build/windows && $(WINE) $(CTEST); status=$$?; $(WINE) wineserver --kill; exit $$status
 
 bench: deps
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DNOZOKI_GUI=ON -DNOZOKI_TESTS=OFF -DNOZOKI_BENCH=ON

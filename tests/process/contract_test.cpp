@@ -28,6 +28,8 @@ public:
     virtual kernel::ProcessServices& services() = 0;
     virtual std::int32_t pid() = 0;
     virtual std::string exeName() = 0;
+    // Whether the OS's own services are under test, rather than the fake.
+    virtual bool isSystem() const = 0;
 };
 
 class FakeTarget final : public Target {
@@ -39,12 +41,14 @@ public:
         regions.push_back({fixture::kKnownBase, KnownBlock(fixture::kKnownSize), true});
         regions.push_back({fixture::kGuardBase, KnownBlock(fixture::kPageSize), true});
         regions.push_back({fixture::kNoAccessPage, KnownBlock(fixture::kPageSize), false});
+        regions.push_back({fixture::kReservedBase, KnownBlock(fixture::kPageSize), false});
         fake_.processes[kPid] = std::move(regions);
         fake_.snapshot = {{1, "init"}, {kPid, "C:\\fixture\\target.exe"}, {7000, "other.exe"}};
     }
     kernel::ProcessServices& services() override { return fake_; }
     std::int32_t pid() override { return kPid; }
     std::string exeName() override { return "target.exe"; }
+    bool isSystem() const override { return false; }
 
 private:
     static std::vector<std::uint8_t> KnownBlock(std::size_t size) {
@@ -63,6 +67,7 @@ public:
     kernel::ProcessServices& services() override { return kernel::SystemServices(); }
     std::int32_t pid() override { return process_.pid(); }
     std::string exeName() override { return testsupport::FixtureProcess::ExecutableName(); }
+    bool isSystem() const override { return true; }
 
 private:
     testsupport::FixtureProcess process_;
@@ -123,23 +128,24 @@ TEST_P(ProcessServicesContract, FailuresLeaveTheOutputUntouched) {
         const char* what;
         std::uint32_t address;
         std::int32_t count;
-        ReadResult expected;
+        bool wineReads;
     };
     const Case cases[] = {
-        {"nothing mapped", fixture::kUnmappedBase, 1024, ReadResult::ReadFailed},
-        {"runs into the no-access page", fixture::kNoAccessPage - 1024, 2048,
-         ReadResult::ReadFailed},
-        {"ends one byte into the no-access page", fixture::kNoAccessPage - 15, 16,
-         ReadResult::ReadFailed},
+        {"nothing mapped", fixture::kUnmappedBase, 1024, false},
+        {"reserved, never committed", fixture::kReservedBase, 1024, true},
+        {"runs into the no-access page", fixture::kNoAccessPage - 1024, 2048, true},
+        {"ends one byte into the no-access page", fixture::kNoAccessPage - 15, 16, true},
+        {"within the no-access page", fixture::kNoAccessPage, 16, true},
     };
     for (const Case& c : cases) {
-        if (c.address >= fixture::kNoAccessPage - 1024 && testsupport::RunningUnderWine()) {
-            // Wine's ReadProcessMemory copies from no-access pages; Windows refuses them.
+        if (c.wineReads && target_->isSystem() && testsupport::RunningUnderWine()) {
+            // Wine reads another process through /proc/PID/mem, which copies pages that are
+            // reserved or no-access; Windows refuses them.
             std::printf("skipped under Wine: %s\n", c.what);
             continue;
         }
         std::string out = "before";
-        EXPECT_EQ(Read(c.address, c.count, out), c.expected) << c.what;
+        EXPECT_EQ(Read(c.address, c.count, out), ReadResult::ReadFailed) << c.what;
         EXPECT_EQ(out, "before") << c.what;
     }
 }

@@ -1,0 +1,105 @@
+// The process services on the real kernel32 calls, with the rights the caller asks for and
+// nothing broader.
+
+#include "kernel.h"
+
+#include <tlhelp32.h>
+#include <windows.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+namespace kernel {
+
+namespace {
+
+// The record is handed to the platform as it stands, so both layouts must be one.
+static_assert(sizeof(PROCESSENTRY32) == sizeof(::PROCESSENTRY32));
+static_assert(offsetof(PROCESSENTRY32, th32ProcessID) == offsetof(::PROCESSENTRY32, th32ProcessID));
+static_assert(offsetof(PROCESSENTRY32, szExeFile) == offsetof(::PROCESSENTRY32, szExeFile));
+static_assert(sizeof(PROCESSENTRY32::szExeFile) == sizeof(::PROCESSENTRY32::szExeFile));
+
+[[nodiscard]] HANDLE Native(Handle handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+[[nodiscard]] Handle Portable(HANDLE handle) {
+    return reinterpret_cast<Handle>(handle);
+}
+
+using ProcessWalk = BOOL(WINAPI*)(HANDLE, ::PROCESSENTRY32*);
+
+// Passes the record through the platform's own type, bytes behind the name included.
+[[nodiscard]] bool Walk(ProcessWalk walk, Handle snapshot, PROCESSENTRY32* entry) {
+    ::PROCESSENTRY32 native;
+    std::memcpy(&native, entry, sizeof(native));
+    const bool delivered = walk(Native(snapshot), &native) != FALSE;
+    std::memcpy(entry, &native, sizeof(native));
+    return delivered;
+}
+
+class WindowsServices final : public ProcessServices {
+public:
+    Handle OpenProcess(std::uint32_t desiredAccess, bool inheritHandle,
+                       std::uint32_t processId) override {
+        return Portable(::OpenProcess(desiredAccess, inheritHandle ? TRUE : FALSE, processId));
+    }
+
+    bool ReadProcessMemory(Handle process, std::uint32_t baseAddress, void* buffer,
+                           std::size_t size, std::uint32_t* bytesRead) override {
+        SIZE_T copied = 0;
+        const BOOL read = ::ReadProcessMemory(
+            Native(process), reinterpret_cast<LPCVOID>(std::uintptr_t{baseAddress}), buffer, size,
+            &copied);
+        if (bytesRead != nullptr) {
+            *bytesRead = static_cast<std::uint32_t>(copied);
+        }
+        return read != FALSE;
+    }
+
+    bool CloseHandle(Handle handle) override { return ::CloseHandle(Native(handle)) != FALSE; }
+
+    Handle CreateToolhelp32Snapshot(std::uint32_t flags, std::uint32_t processId) override {
+        return Portable(::CreateToolhelp32Snapshot(flags, processId));
+    }
+
+    bool Process32First(Handle snapshot, PROCESSENTRY32* entry) override {
+        return Walk(&::Process32First, snapshot, entry);
+    }
+
+    bool Process32Next(Handle snapshot, PROCESSENTRY32* entry) override {
+        return Walk(&::Process32Next, snapshot, entry);
+    }
+
+    std::string AnsiToText(std::string_view bytes) override {
+        if (bytes.empty()) {
+            return {};
+        }
+        const int length = static_cast<int>(bytes.size());
+        const int wideLength = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
+        std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+        if (wideLength == 0 ||
+            ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, wide.data(), wideLength) == 0) {
+            return std::string(bytes);
+        }
+        const int textLength = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr,
+                                                     0, nullptr, nullptr);
+        std::string text(static_cast<std::size_t>(textLength), '\0');
+        if (textLength == 0 ||
+            ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, text.data(), textLength,
+                                  nullptr, nullptr) == 0) {
+            return std::string(bytes);
+        }
+        return text;
+    }
+};
+
+}  // namespace
+
+ProcessServices& SystemServices() {
+    static WindowsServices services;
+    return services;
+}
+
+}  // namespace kernel
