@@ -11,9 +11,9 @@
 #include <fstream>
 #include <string>
 
-#include "controls.h"
 #include "fixture_process.h"
 #include "frm_process_view.h"
+#include "rich_text_box.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "frm_process_select.h"
 
 #include "fonts.h"
+#include "layout.h"
 #include "process_operation.h"
 #include "program.h"
 
@@ -58,7 +59,9 @@ void frmProcessSelect::createButtons() {
     connect(cmdEnd, &QPushButton::clicked, this, &frmProcessSelect::cmdEnd_Click);
 }
 
-void frmProcessSelect::Form_Load() { lstProcessIdList->hide(); }
+void frmProcessSelect::Form_Load() {
+    lstProcessIdList->hide();
+}
 
 void frmProcessSelect::cmdQuorbel_Click() {
     ListBoxRows names(*lstProcessNameList);
@@ -84,6 +87,8 @@ void frmProcessSelect::cmdProcessOpen_Click() {
     processView_->Show();
 }
 
-void frmProcessSelect::cmdEnd_Click() { toolkit::EndProgram(); }
+void frmProcessSelect::cmdEnd_Click() {
+    toolkit::EndProgram();
+}
 
 }  // namespace selection

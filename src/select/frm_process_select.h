@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "controls.h"
+#include "command_button.h"
 #include "frm_process_view.h"
 #include "kernel.h"
+#include "list_box.h"
 #include "window.h"
 
 namespace selection {

@@ -8,6 +8,7 @@
 #include "dump_request.h"
 #include "fonts.h"
 #include "key_filters.h"
+#include "layout.h"
 #include "process_operation.h"
 #include "program.h"
 
@@ -44,7 +45,9 @@ QString frmProcessView::HiddenListing::Take() {
 }
 
 frmProcessView::frmProcessView(const PidSource& selection, kernel::ProcessServices& services)
-    : Window(QStringLiteral("ダンプリスト"), 10050, 8010), selection_(selection), services_(services) {
+    : Window(QStringLiteral("ダンプリスト"), 10050, 8010),
+      selection_(selection),
+      services_(services) {
     createListing();
     createAddressEntry();
     createByteCountEntry();
@@ -154,8 +157,8 @@ void frmProcessView::Form_Load() {
 
 void frmProcessView::DumpMemory() {
     using ProcessOperation::ReadResult;
-    const ReadResult result = ProcessOperation::ReadMemory(services_, state_.TargetPid, state_.AddressText,
-                                                           state_.ByteCount, state_.HexText);
+    const ReadResult result = ProcessOperation::ReadMemory(
+        services_, state_.TargetPid, state_.AddressText, state_.ByteCount, state_.HexText);
     switch (result) {
         case ReadResult::Success:
             break;

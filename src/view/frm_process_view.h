@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "controls.h"
+#include "command_button.h"
 #include "kernel.h"
+#include "label.h"
 #include "listing_writer.h"
+#include "rich_text_box.h"
+#include "text_box.h"
+#include "up_down.h"
 #include "window.h"
 
 namespace view {

@@ -27,6 +27,9 @@ private:
 // A process ID that names no running process.
 [[nodiscard]] std::int32_t UnusedProcessId();
 
+// The ID of the process running the tests.
+[[nodiscard]] std::int32_t CurrentProcessId();
+
 // Whether the tests run on Wine rather than on Windows itself.
 [[nodiscard]] bool RunningUnderWine();
 

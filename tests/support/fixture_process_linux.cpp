@@ -95,6 +95,10 @@ std::int32_t UnusedProcessId() {
     return 0x7FFFFFF0;
 }
 
+std::int32_t CurrentProcessId() {
+    return ::getpid();
+}
+
 bool RunningUnderWine() {
     return false;
 }

@@ -98,6 +98,10 @@ std::int32_t UnusedProcessId() {
     return 0x7FFFFFF1;
 }
 
+std::int32_t CurrentProcessId() {
+    return static_cast<std::int32_t>(::GetCurrentProcessId());
+}
+
 bool RunningUnderWine() {
     const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
     return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;

@@ -148,10 +148,14 @@ TEST_F(DumpRequestEntry, TheSpinnerStepsTheCountWithinItsRange) {
     QToolButton* up = controls_->spinner->upArrow();
     QToolButton* down = controls_->spinner->downArrow();
     const std::tuple<const char*, QToolButton*, const char*> steps[] = {
-        {"1024", up, "2048"},       {"", up, "3072"},  // nothing to step from in the box: the
-                                                       // spinner's own value
-        {"2048", down, "1024"},     {"1024", down, "1024"}, {"1047552", up, "1048576"},
-        {"1048576", up, "1048576"}, {"4096", down, "3072"},
+        {"1024", up, "2048"},
+        {"", up, "3072"},  // nothing to step from in the box: the
+                           // spinner's own value
+        {"2048", down, "1024"},
+        {"1024", down, "1024"},
+        {"1047552", up, "1048576"},
+        {"1048576", up, "1048576"},
+        {"4096", down, "3072"},
     };
     for (const auto& [from, arrow, to] : steps) {
         controls_->bytes->setText(from);

@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -157,8 +156,7 @@ TEST_F(DumpWindow, AFailedFirstReadIsReportedBeforeTheWindowOpensEmpty) {
     // The tests themselves have nothing mapped at the default address.
     const Case cases[] = {
         {testsupport::UnusedProcessId(), "プロセスのオープンに失敗しました", "オープンエラー"},
-        {static_cast<std::int32_t>(::getpid()), "メモリデータの読み込みに失敗しました",
-         "リードエラー"},
+        {testsupport::CurrentProcessId(), "メモリデータの読み込みに失敗しました", "リードエラー"},
     };
     for (const Case& c : cases) {
         bool lastWindowClosed = false;

@@ -5,11 +5,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
-#include "controls.h"
+#include "command_button.h"
 #include "frm_process_view.h"
 #include "hex.h"
+#include "rich_text_box.h"
+#include "text_box.h"
+#include "up_down.h"
 
 namespace testsupport {
 

@@ -1,0 +1,22 @@
+#include "layout.h"
+
+#include "twips.h"
+
+namespace toolkit {
+
+void Place(QWidget* control, const char* name, int left, int top, int width, int height) {
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(TwipsRect(left, top, width, height));
+}
+
+void SetTabOrder(std::initializer_list<QWidget*> order) {
+    const QWidget* previous = nullptr;
+    for (QWidget* control : order) {
+        if (previous != nullptr) {
+            QWidget::setTabOrder(const_cast<QWidget*>(previous), control);
+        }
+        previous = control;
+    }
+}
+
+}  // namespace toolkit
