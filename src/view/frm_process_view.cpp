@@ -28,6 +28,17 @@ const char kDefaultAddress[] = "400000";
 constexpr std::int32_t kDefaultByteCount = 1024;
 constexpr int kAddressColumnChars = 10;  // 8 digits and two spaces before the first byte
 
+// An entry box's filter, with Enter moving the focus on as Tab would.
+[[nodiscard]] toolkit::KeyHook EntryKeyHook(QWidget* box, int (*filter)(int)) {
+    return [box, filter](int code) {
+        if (code == toolkit::kEnter) {
+            toolkit::QueueTab(box);
+            return 0;
+        }
+        return filter(code);
+    };
+}
+
 }  // namespace
 
 void frmProcessView::HiddenListing::Append(std::string_view text) {
@@ -92,13 +103,7 @@ void frmProcessView::createAddressEntry() {
     txtAddress = new toolkit::TextBox(this, 8);
     toolkit::Place(txtAddress, "txtAddress", 240, 6360, 1400, 375);
     txtAddress->setFont(toolkit::JapaneseFont(kFixedFace, kEntryPoints));
-    txtAddress->SetKeyHook([this](int code) {
-        if (code == toolkit::kEnter) {
-            toolkit::QueueTab(txtAddress);
-            return 0;
-        }
-        return FilterHexKey(code);
-    });
+    txtAddress->SetKeyHook(EntryKeyHook(txtAddress, FilterHexKey));
 
     lbl03 = new toolkit::Label(this, QStringLiteral("下１桁は必ず「０」にしてください"));
     toolkit::Place(lbl03, "lbl03", 1680, 6360, 3255, 255);
@@ -114,13 +119,7 @@ void frmProcessView::createByteCountEntry() {
     txtBytes = new toolkit::TextBox(this, 10);
     toolkit::Place(txtBytes, "txtBytes", 240, 7320, 1400, 375);
     txtBytes->setFont(toolkit::JapaneseFont(kFixedFace, kEntryPoints));
-    txtBytes->SetKeyHook([this](int code) {
-        if (code == toolkit::kEnter) {
-            toolkit::QueueTab(txtBytes);
-            return 0;
-        }
-        return FilterDecimalKey(code);
-    });
+    txtBytes->SetKeyHook(EntryKeyHook(txtBytes, FilterDecimalKey));
 
     updBytes = new toolkit::UpDown(this, txtBytes,
                                    {.lowest = kByteCountStep,

@@ -22,11 +22,8 @@ using testsupport::ViewControls;
 
 namespace {
 
-class DumpRequestEntry : public testing::Test {
+class DumpRequestEntry : public testsupport::TargetSuite {
 protected:
-    static void SetUpTestSuite() { target_ = new testsupport::FixtureProcess; }
-    static void TearDownTestSuite() { delete target_; }
-
     void SetUp() override {
         source_ = std::make_unique<FixedPid>(target_->pid());
         window_ = OpenView(*source_);
@@ -39,13 +36,10 @@ protected:
         QTest::mouseClick(controls_->dump, Qt::LeftButton);
     }
 
-    static testsupport::FixtureProcess* target_;
     std::unique_ptr<FixedPid> source_;
     std::unique_ptr<view::frmProcessView> window_;
     std::unique_ptr<ViewControls> controls_;
 };
-
-testsupport::FixtureProcess* DumpRequestEntry::target_ = nullptr;
 
 TEST_F(DumpRequestEntry, ARejectedRequestIsReportedAndChangesNothing) {
     struct Case {

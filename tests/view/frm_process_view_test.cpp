@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 #include "fixture_layout.h"
@@ -26,16 +27,10 @@ using testsupport::ViewControls;
 
 namespace {
 
-class DumpWindow : public testing::Test {
+class DumpWindow : public testsupport::TargetSuite {
 protected:
-    static void SetUpTestSuite() { target_ = new testsupport::FixtureProcess; }
-    static void TearDownTestSuite() { delete target_; }
     static FixedPid TargetPid() { return FixedPid(target_->pid()); }
-
-    static testsupport::FixtureProcess* target_;
 };
-
-testsupport::FixtureProcess* DumpWindow::target_ = nullptr;
 
 TEST_F(DumpWindow, LoadsWithTheListingOfTheTargetsBytesAtTheDefaultAddress) {
     const FixedPid source = TargetPid();
@@ -192,35 +187,27 @@ TEST_F(DumpWindow, AFailedFirstReadIsReportedBeforeTheWindowOpensEmpty) {
 
 using DumpWindowDeathTest = DumpWindow;
 
-TEST_F(DumpWindowDeathTest, EndDuringADumpEndsTheProgramAtOnce) {
+TEST_F(DumpWindowDeathTest, EndDuringADumpAndClosingTheWindowEndTheProgramAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            testsupport::FixtureProcess target;
-            const FixedPid source(target.pid());
-            const auto window = OpenView(source);
-            const ViewControls controls(*window);
+    const std::function<void(view::frmProcessView&, const ViewControls&)> ways[] = {
+        [](view::frmProcessView&, const ViewControls& controls) {
             controls.bytes->setText("1048576");
             QTimer::singleShot(20, [&] { QTest::mouseClick(controls.end, Qt::LeftButton); });
             QTest::mouseClick(controls.dump, Qt::LeftButton);
-            std::fprintf(stderr, "the dump went on after the end\n");
-            std::exit(3);
         },
-        testing::ExitedWithCode(0), "");
-}
-
-TEST_F(DumpWindowDeathTest, ClosingTheWindowEndsTheProgram) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            testsupport::FixtureProcess target;
-            const FixedPid source(target.pid());
-            const auto window = OpenView(source);
-            window->close();
-            std::fprintf(stderr, "the program went on after the close\n");
-            std::exit(3);
-        },
-        testing::ExitedWithCode(0), "");
+        [](view::frmProcessView& window, const ViewControls&) { window.close(); },
+    };
+    for (const auto& way : ways) {
+        EXPECT_EXIT(
+            {
+                const FixedPid source = TargetPid();
+                const auto window = OpenView(source);
+                way(*window, ViewControls(*window));
+                std::fprintf(stderr, "the program went on\n");
+                std::exit(3);
+            },
+            testing::ExitedWithCode(0), "");
+    }
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "command_button.h"
+#include "fixture_process.h"
 #include "frm_process_view.h"
 #include "hex.h"
 #include "rich_text_box.h"
@@ -21,6 +24,14 @@ struct FixedPid final : view::PidSource {
     explicit FixedPid(std::int32_t pid) : pid(pid) {}
     std::int32_t PID() const override { return pid; }
     std::int32_t pid;
+};
+
+// Test suites whose tests share one target process.
+class TargetSuite : public testing::Test {
+protected:
+    static void SetUpTestSuite() { target_ = std::make_unique<FixtureProcess>(); }
+    static void TearDownTestSuite() { target_.reset(); }
+    static inline std::unique_ptr<FixtureProcess> target_;
 };
 
 // The listing of `hex` from `start`, built line by line, with CR LF between lines.
