@@ -3,8 +3,9 @@
 
 #include "kernel.h"
 
-#include <tlhelp32.h>
 #include <windows.h>
+// tlhelp32.h needs the types of windows.h.
+#include <tlhelp32.h>
 
 #include <cstddef>
 #include <cstring>
