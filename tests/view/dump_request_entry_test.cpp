@@ -173,6 +173,8 @@ struct KeyCase {
 
 void TypeEach(QWidget& window, QWidget* box, const std::vector<KeyCase>& cases,
               const std::function<QString()>& text, const std::function<void(const char*)>& set) {
+    // No text may reach a filtered box around its filter.
+    EXPECT_FALSE(box->testAttribute(Qt::WA_InputMethodEnabled));
     for (const KeyCase& c : cases) {
         set(c.before);
         box->setFocus();
