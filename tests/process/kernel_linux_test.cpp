@@ -111,6 +111,20 @@ TEST(LinuxServices, TheSnapshotIsInAscendingIdOrder) {
     ASSERT_NE(self, ids.rows.end());
 }
 
+TEST(LinuxServices, KernelThreadsAreNotListed) {
+    // kthreadd, the parent of all kernel threads, is process 2 where the kernel's own processes
+    // can be seen at all.
+    std::ifstream stat("/proc/2/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.find("(kthreadd)") == std::string::npos) {
+        GTEST_SKIP() << "no kernel threads are visible here";
+    }
+    testsupport::StringList names;
+    testsupport::StringList ids;
+    ASSERT_EQ(ProcessOperation::ListProcesses(names, ids), ProcessOperation::ListResult::Listed);
+    EXPECT_EQ(std::find(ids.rows.begin(), ids.rows.end(), "2"), ids.rows.end());
+}
+
 TEST(LinuxServices, AnUnprivilegedUserCannotReadARootProcess) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to start a process as another user";
