@@ -10,10 +10,10 @@ void Place(QWidget* control, const char* name, int left, int top, int width, int
 }
 
 void SetTabOrder(std::initializer_list<QWidget*> order) {
-    const QWidget* previous = nullptr;
+    QWidget* previous = nullptr;
     for (QWidget* control : order) {
         if (previous != nullptr) {
-            QWidget::setTabOrder(const_cast<QWidget*>(previous), control);
+            QWidget::setTabOrder(previous, control);
         }
         previous = control;
     }

@@ -15,10 +15,8 @@ RichTextBox::RichTextBox(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(true);
 }
 
-void RichTextBox::SetText(const QString& text) {
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    setPlainText(lines);
+void RichTextBox::SetText(QString text) {
+    setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 QString RichTextBox::Text() const {

@@ -13,7 +13,8 @@ class RichTextBox final : public QPlainTextEdit {
 public:
     explicit RichTextBox(QWidget* parent);
     void SetKeyHook(KeyHook hook) { KeyHookFilter::Install(this, std::move(hook)); }
-    void SetText(const QString& text);
+    // Taken by value: a listing handed over whole has its line breaks converted in place.
+    void SetText(QString text);
     [[nodiscard]] QString Text() const;
     // Lets the text begin `pixels` to the right of the box's left edge, border included.
     void SetTextStart(qreal pixels);
