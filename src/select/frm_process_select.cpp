@@ -74,6 +74,11 @@ void frmProcessSelect::cmdQuorbel_Click() {
 }
 
 void frmProcessSelect::cmdProcessOpen_Click() {
+    // A second click queued behind the first reaches this hidden window while the first dump
+    // runs: the dump window, once made, is never made again.
+    if (processView_) {
+        return;
+    }
     const int row = lstProcessNameList->SelectedIndex();
     if (row == -1) {
         toolkit::ShowMessage(this, QStringLiteral("プロセスが選択されていません"),

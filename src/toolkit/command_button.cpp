@@ -4,7 +4,8 @@ namespace toolkit {
 
 CommandButton::CommandButton(QWidget* parent, const QString& caption)
     : QPushButton(caption, parent) {
-    setAutoDefault(false);
+    // Enter presses a focused button as Space does, yet no button is the window's default.
+    setAutoDefault(true);
     setDefault(false);
 }
 

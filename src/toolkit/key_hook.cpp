@@ -4,16 +4,22 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 namespace toolkit {
 
 namespace {
 
+[[nodiscard]] bool IsPrintable(const QString& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() != 0x7F; });
+}
+
+// The code a key press types, or nothing for one that types no character: Tab, arrows, Delete
+// and the editing shortcuts (Ctrl without Alt: copy, paste, select all, undo...). Alt, AltGr
+// (Ctrl+Alt on Windows) and Meta still type characters, so they go through the hook too.
 [[nodiscard]] std::optional<int> TypedCharacter(const QKeyEvent& key) {
-    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
-        return std::nullopt;
-    }
     switch (key.key()) {
         case Qt::Key_Backspace:
             return kBackspace;
@@ -27,8 +33,10 @@ namespace {
         default:
             break;
     }
+    const Qt::KeyboardModifiers modifiers = key.modifiers();
+    const bool shortcut = (modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier);
     const QString text = key.text();
-    if (text.isEmpty()) {
+    if (shortcut || text.isEmpty() || !IsPrintable(text)) {
         return std::nullopt;
     }
     // Composed text of several characters has no one code; it is offered as U+FFFD, which a

@@ -11,7 +11,8 @@ namespace toolkit {
 
 // Sees the code of each character typed into a box and returns the code to insert instead:
 // the same code lets it through, another code inserts that character, 0 swallows it.
-// Tab, arrows, Delete and shortcuts with Ctrl, Alt or Meta type no character and pass by.
+// Backspace and Enter reach it whatever modifiers are held; Tab, arrows, Delete and the Ctrl
+// shortcuts type no character and pass by.
 using KeyHook = std::function<int(int code)>;
 
 inline constexpr int kBackspace = 8;

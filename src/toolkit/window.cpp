@@ -42,4 +42,12 @@ void Window::SetBusyPointer(bool busy) {
     unsetCursor();
 }
 
+void KeptFocus::Restore() {
+    if (!had_ || window_.focusWidget() != displaced_ || !had_->isEnabled() ||
+        !had_->isVisibleTo(&window_) || had_->focusPolicy() == Qt::NoFocus) {
+        return;
+    }
+    had_->setFocus(Qt::OtherFocusReason);
+}
+
 }  // namespace toolkit

@@ -34,4 +34,20 @@ private:
     std::vector<std::pair<QPointer<QWidget>, QCursor>> ownPointers_;
 };
 
+// Keeps the focus in a window across a stretch in which controls are disabled or hidden, which
+// makes the toolkit move it on: the control that had it gets it back, unless the user has put it
+// somewhere else meanwhile.
+class KeptFocus {
+public:
+    explicit KeptFocus(QWidget& window) : window_(window), had_(window.focusWidget()) {}
+    // Marks where the focus went once the controls were disabled or hidden.
+    void Displaced() { displaced_ = window_.focusWidget(); }
+    void Restore();
+
+private:
+    QWidget& window_;
+    QPointer<QWidget> had_;
+    QPointer<QWidget> displaced_;
+};
+
 }  // namespace toolkit

@@ -178,11 +178,13 @@ void frmProcessView::DumpMemory() {
     state_.CancelRequested = false;
     const std::uint32_t startAddress =
         ProcessOperation::ParseHexAddress(state_.AddressText).value_or(0);
+    toolkit::KeptFocus focus(*this);
     rtxtProcessDump->hide();
     listing_.SetEmpty();
     cmdDump->setText(kBusyCaption);
     cmdDump->setEnabled(false);
     SetBusyPointer(true);
+    focus.Displaced();
 
     WriteListing(listing_, startAddress, state_.HexText, state_.ByteCount, [this] {
         toolkit::ProcessPendingEvents();
@@ -194,6 +196,7 @@ void frmProcessView::DumpMemory() {
     cmdDump->setText(kDumpCaption);
     cmdDump->setEnabled(true);
     SetBusyPointer(false);
+    focus.Restore();
 }
 
 void frmProcessView::cmdDump_Click() {

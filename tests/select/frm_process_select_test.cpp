@@ -1,6 +1,7 @@
 // The selection window on the offscreen platform, over a scripted process snapshot.
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -113,9 +114,9 @@ TEST_F(SelectionWindow, ListsNamesWithTheirIdsInTheHiddenListRowByRow) {
 
 TEST_F(SelectionWindow, OpeningWithNoRowSelectedIsReportedAndChangesNothing) {
     const std::function<void()> before[] = {
-        [] {},                                          // right after start
+        [] {},                                              // right after start
         [&] { QTest::mouseClick(list_, Qt::LeftButton); },  // listed, nothing selected
-        [&] {                                           // selected, then listed again
+        [&] {                                               // selected, then listed again
             QTest::mouseClick(list_, Qt::LeftButton);
             ClickRow(1);
             QTest::mouseClick(list_, Qt::LeftButton);
@@ -152,6 +153,78 @@ TEST_F(SelectionWindow, OpeningHandsTheIdOfTheSelectedRowToTheDumpWindow) {
         EXPECT_EQ(answerer.seen[0].text, "プロセスのオープンに失敗しました");
         window_.reset();
     }
+}
+
+TEST_F(SelectionWindow, EnterPressesTheFocusedButtonAndNoOtherOne) {
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    const auto pressEnter = [] {
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    ModalAnswerer answerer;
+    names_->setFocus();
+    pressEnter();
+    EXPECT_TRUE(answerer.seen.empty());
+    EXPECT_EQ(names_->count(), 0);
+
+    list_->setFocus();
+    pressEnter();
+    EXPECT_EQ(names_->count(), 3);
+
+    open_->setFocus();
+    pressEnter();
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, "プロセスが選択されていません");
+}
+
+TEST_F(SelectionWindow, ClicksQueuedBehindTheOpeningOneOpenNothingMore) {
+    fake_.processes[8] = {{0x00400000, std::vector<std::uint8_t>(1024, 0xAB), true}};
+    QTest::mouseClick(list_, Qt::LeftButton);
+    ClickRow(2);
+
+    // Looks, from inside the first dump, whether this window is already hidden.
+    bool looked = false;
+    bool shownDuringDump = false;
+    std::function<void()> look = [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<view::frmProcessView*>(top) != nullptr) {
+                looked = true;
+                shownDuringDump = window_->isVisible();
+                return;
+            }
+        }
+        QTimer::singleShot(0, look);
+    };
+    QTimer::singleShot(0, look);
+
+    const QPoint at = open_->rect().center();
+    for (int click = 0; click < 2; ++click) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QCoreApplication::postEvent(
+                open_,
+                new QMouseEvent(type, at, open_->mapToGlobal(at), Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                Qt::NoModifier));
+        }
+    }
+    QApplication::processEvents();
+
+    EXPECT_EQ(fake_.CountCalls("OpenProcess"), 1);
+    ASSERT_TRUE(looked);
+    EXPECT_FALSE(shownDuringDump);
+    int dumpWindows = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        dumpWindows += qobject_cast<view::frmProcessView*>(top) != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(dumpWindows, 1);
+    view::frmProcessView* dump = OpenDumpWindow();
+    ASSERT_NE(dump, nullptr);
+    std::string hex;
+    for (int i = 0; i < 1024; ++i) {
+        hex += "AB";
+    }
+    EXPECT_EQ(dump->state().HexText, hex);
 }
 
 TEST_F(SelectionWindow, ADoubleClickOnANameOpensNothing) {

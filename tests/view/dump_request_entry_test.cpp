@@ -2,6 +2,7 @@
 // cancel, against a real target process.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -138,6 +139,53 @@ TEST_F(DumpRequestEntry, ACancelClickStopsAReDumpAfterTheCurrentByte) {
     EXPECT_EQ(text, "\r\n" + ExpectedListing(fixture::kImageBase, KnownHex(0, written)));
 }
 
+TEST_F(DumpRequestEntry, ADumpAfterACancelledOneWritesItsWholeListing) {
+    QTimer::singleShot(50, [&] { QTest::mouseClick(controls_->cancel, Qt::LeftButton); });
+    Request("400000", "1048576");
+    ASSERT_TRUE(window_->state().CancelRequested);
+
+    Request("20000000", "2048");
+    EXPECT_EQ(controls_->listing->Text().toStdString(),
+              ExpectedListing(fixture::kKnownBase, KnownHex(0, 2048)));
+}
+
+TEST_F(DumpRequestEntry, SpaceOnTheDumpButtonDumpsAgainAndAgainWithTheFocusKept) {
+    // Keys go where the focus is, as a user's do.
+    const auto press = [](Qt::Key key) { QTest::keyClick(static_cast<QWidget*>(nullptr), key); };
+    const std::pair<const char*, std::uint32_t> requests[] = {{"20000000", fixture::kKnownBase},
+                                                              {"400000", fixture::kImageBase}};
+    controls_->dump->setFocus();
+    for (const auto& [address, base] : requests) {
+        controls_->address->setText(address);
+        controls_->bytes->setText("2048");
+        ASSERT_EQ(window_->focusWidget(), controls_->dump) << address;
+        press(Qt::Key_Space);
+        EXPECT_EQ(controls_->listing->Text().toStdString(),
+                  ExpectedListing(base, KnownHex(0, 2048)))
+            << address;
+    }
+    EXPECT_EQ(window_->focusWidget(), controls_->dump);
+
+    // Enter from the address box moves on to the byte count, then to the button, then presses it.
+    controls_->address->setText("20000000");
+    controls_->bytes->setText("1024");
+    controls_->address->setFocus();
+    for (int i = 0; i < 3; ++i) {
+        press(Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(window_->state().AddressText, "20000000");
+    EXPECT_EQ(controls_->listing->Text().toStdString(),
+              ExpectedListing(fixture::kKnownBase, KnownHex(0, 1024)));
+    EXPECT_EQ(window_->focusWidget(), controls_->dump);
+}
+
+TEST_F(DumpRequestEntry, AFocusTheUserMovedDuringADumpStaysWhereTheyPutIt) {
+    QTimer::singleShot(0, [&] { controls_->address->setFocus(); });
+    Request("400000", "2048");
+    EXPECT_EQ(window_->focusWidget(), controls_->address);
+}
+
 TEST_F(DumpRequestEntry, TheSpinnerStepsTheCountWithinItsRange) {
     QToolButton* up = controls_->spinner->upArrow();
     QToolButton* down = controls_->spinner->downArrow();
@@ -239,6 +287,75 @@ TEST_F(DumpRequestEntry, TheListingBoxTakesHexDigitsButNoBreaksOrSpaces) {
             controls_->listing->SetText(text);
             controls_->listing->moveCursor(QTextCursor::End);
         });
+}
+
+// One key press with modifiers, as the window system delivers it: the text it types, if any.
+std::function<void(QWidget*)> Chord(Qt::Key key, const char* text, Qt::KeyboardModifiers held) {
+    return [=](QWidget* box) {
+        QTest::sendKeyEvent(QTest::Click, box, key, QString::fromUtf8(text), held);
+    };
+}
+
+std::function<void(QWidget*)> Then(std::function<void(QWidget*)> first,
+                                   std::function<void(QWidget*)> second) {
+    return [=](QWidget* box) {
+        first(box);
+        second(box);
+    };
+}
+
+TEST_F(DumpRequestEntry, KeysHeldWithModifiersGoThroughTheFiltersAndShortcutsStillWork) {
+    const Qt::KeyboardModifiers alt = Qt::AltModifier;
+    const Qt::KeyboardModifiers altGr = Qt::ControlModifier | Qt::AltModifier;
+    const Qt::KeyboardModifiers meta = Qt::MetaModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    struct Case {
+        const char* what;
+        QWidget* box;
+        const char* before;
+        std::function<void(QWidget*)> type;
+        const char* after;
+    };
+    QWidget* address = controls_->address;
+    QWidget* bytes = controls_->bytes;
+    QWidget* listing = controls_->listing;
+    const Case cases[] = {
+        {"alt+g types nothing", address, "40", Chord(Qt::Key_G, "g", alt), "40"},
+        {"alt+a is made capital", address, "40", Chord(Qt::Key_A, "a", alt), "40A"},
+        {"altgr+q types nothing", address, "40", Chord(Qt::Key_Q, "@", altGr), "40"},
+        {"meta+z types nothing", address, "40", Chord(Qt::Key_Z, "z", meta), "40"},
+        {"ctrl+a selects all", address, "1234", Then(Chord(Qt::Key_A, "\x01", ctrl), Keys("5")),
+         "5"},
+        {"ctrl+v pastes unfiltered", address, "", Chord(Qt::Key_V, "\x16", ctrl), "x-1"},
+        {"alt+a appends nothing", bytes, "1024", Chord(Qt::Key_A, "a", alt), "1024"},
+        {"alt+5 is a digit", bytes, "1024", Chord(Qt::Key_5, "5", alt), "10245"},
+        {"ctrl+backspace deletes nothing", bytes, "1024", Chord(Qt::Key_Backspace, "\b", ctrl),
+         "1024"},
+        {"shift+backspace deletes nothing", bytes, "1024", Chord(Qt::Key_Backspace, "\b", shift),
+         "1024"},
+        {"alt+space inserts nothing", listing, "AB", Chord(Qt::Key_Space, " ", alt), "AB"},
+        {"ctrl+enter breaks no line", listing, "AB", Chord(Qt::Key_Return, "\r", ctrl), "AB"},
+        {"shift+enter breaks no line", listing, "AB", Chord(Qt::Key_Return, "\r", shift), "AB"},
+        {"alt+f is made capital", listing, "AB", Chord(Qt::Key_F, "f", alt), "ABF"},
+        {"altgr+e types nothing", listing, "AB", Chord(Qt::Key_E, "€", altGr), "AB"},
+    };
+    QGuiApplication::clipboard()->setText("x-1");
+    for (const Case& c : cases) {
+        if (c.box == listing) {
+            controls_->listing->SetText(c.before);
+            controls_->listing->moveCursor(QTextCursor::End);
+        } else {
+            static_cast<QLineEdit*>(c.box)->setText(c.before);
+        }
+        c.box->setFocus();
+        c.type(c.box);
+        QApplication::processEvents();
+        const QString text =
+            c.box == listing ? controls_->listing->Text() : static_cast<QLineEdit*>(c.box)->text();
+        EXPECT_EQ(text, c.after) << c.what;
+        EXPECT_EQ(window_->focusWidget(), c.box) << c.what;
+    }
 }
 
 TEST_F(DumpRequestEntry, EnterInTheByteCountMovesPastTheDumpButtonWhileADumpRuns) {
