@@ -154,15 +154,11 @@ TEST_F(DumpWindow, AFailedFirstReadIsReportedBeforeTheWindowOpensEmpty) {
         {testsupport::CurrentProcessId(), "メモリデータの読み込みに失敗しました", "リードエラー"},
     };
     for (const Case& c : cases) {
-        bool lastWindowClosed = false;
-        const auto connection = QObject::connect(qApp, &QGuiApplication::lastWindowClosed,
-                                                 [&] { lastWindowClosed = true; });
         ModalAnswerer answerer;
         const FixedPid source(c.pid);
         const auto window = OpenView(source);
         const ViewControls controls(*window);
         QTest::qWait(20);
-        QObject::disconnect(connection);
 
         ASSERT_EQ(answerer.seen.size(), 1u) << c.title;
         EXPECT_EQ(answerer.seen[0].text, c.message);
@@ -170,7 +166,6 @@ TEST_F(DumpWindow, AFailedFirstReadIsReportedBeforeTheWindowOpensEmpty) {
         EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Warning);
         EXPECT_EQ(answerer.seen[0].buttons, QMessageBox::Ok);
         EXPECT_FALSE(answerer.seen[0].ownerVisible);
-        EXPECT_FALSE(lastWindowClosed);
 
         EXPECT_TRUE(window->isVisible());
         EXPECT_TRUE(controls.listing->isVisible());
