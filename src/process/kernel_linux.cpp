@@ -1,7 +1,8 @@
-// The process services on Linux. A process handle is the read-only /proc/PID/mem descriptor,
+// The process services on Linux. A process handle holds the read-only /proc/PID/mem descriptor,
 // whose opening is the kernel's ptrace access check, without attaching to or stopping the
 // target; reads go through process_vm_readv, which, like the Windows read, fails on pages the
-// target itself may not read.
+// target itself may not read. Handles are numbers in a table of the back end's, so a stale or
+// foreign one is refused, as Windows refuses it, rather than followed.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,9 +16,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "kernel.h"
@@ -27,12 +32,6 @@ namespace kernel {
 namespace {
 
 constexpr unsigned long kPfKthread = 0x00200000;  // task flag of kernel threads
-
-// What a Handle points at; CloseHandle deletes it.
-class KernelObject {
-public:
-    virtual ~KernelObject() = default;
-};
 
 class UniqueFd {
 public:
@@ -51,7 +50,7 @@ private:
     int fd_;
 };
 
-class OpenedProcess final : public KernelObject {
+class OpenedProcess {
 public:
     OpenedProcess(pid_t pid, int memFd, bool mayRead) : pid_(pid), mem_(memFd), mayRead_(mayRead) {}
     [[nodiscard]] pid_t pid() const { return pid_; }
@@ -68,7 +67,7 @@ struct ProcessInfo {
     std::string exeName;
 };
 
-class Snapshot final : public KernelObject {
+class Snapshot {
 public:
     explicit Snapshot(std::vector<ProcessInfo> processes) : processes_(std::move(processes)) {}
 
@@ -92,14 +91,44 @@ private:
     std::size_t next_ = 0;
 };
 
-template <class T>
-[[nodiscard]] T* As(Handle handle) {
-    return dynamic_cast<T*>(reinterpret_cast<KernelObject*>(handle));
-}
+using KernelObject = std::variant<OpenedProcess, Snapshot>;
 
-[[nodiscard]] Handle ToHandle(KernelObject* object) {
-    return reinterpret_cast<Handle>(object);
-}
+// The objects behind the live handles. Numbers are never handed out twice, so a closed handle
+// stays refused even after later opens.
+class HandleTable {
+public:
+    template <class T, class... Args>
+    [[nodiscard]] Handle Add(Args&&... args) {
+        const std::lock_guard lock(mutex_);
+        // Steps of 4, as Windows hands them out; never 0 or -1.
+        next_ += 4;
+        objects_.try_emplace(next_, std::in_place_type<T>, std::forward<Args>(args)...);
+        return next_;
+    }
+
+    // Runs `use` on the object of type T behind `handle` under the table's lock; false when the
+    // table holds no such object.
+    template <class T, class Use>
+    bool With(Handle handle, Use use) {
+        const std::lock_guard lock(mutex_);
+        const auto found = objects_.find(handle);
+        if (found == objects_.end()) {
+            return false;
+        }
+        T* object = std::get_if<T>(&found->second);
+        return object != nullptr && use(*object);
+    }
+
+    bool Remove(Handle handle) {
+        const std::lock_guard lock(mutex_);
+        return objects_.erase(handle) == 1;
+    }
+
+private:
+    std::mutex mutex_;
+    Handle next_ = 0;
+    std::map<Handle, KernelObject> objects_;
+};
 
 [[nodiscard]] std::string ProcPath(pid_t pid, const char* entry) {
     return "/proc/" + std::to_string(pid) + "/" + entry;
@@ -209,30 +238,30 @@ public:
             return kNoHandle;
         }
         const bool mayRead = (desiredAccess & kProcessVmRead) != 0;
-        return ToHandle(new OpenedProcess(pid, memFd, mayRead));
+        return handles_.Add<OpenedProcess>(pid, memFd, mayRead);
     }
 
     bool ReadProcessMemory(Handle process, std::uint32_t baseAddress, void* buffer,
                            std::size_t size, std::uint32_t* bytesRead) override {
-        const OpenedProcess* opened = As<OpenedProcess>(process);
-        if (opened == nullptr || !opened->mayRead()) {
-            return false;
-        }
-        const iovec local{.iov_base = buffer, .iov_len = size};
-        const iovec remote{.iov_base = reinterpret_cast<void*>(std::uintptr_t{baseAddress}),
-                           .iov_len = size};
-        const ssize_t copied = ::process_vm_readv(opened->pid(), &local, 1, &remote, 1, 0);
         if (bytesRead != nullptr) {
-            *bytesRead = copied > 0 ? static_cast<std::uint32_t>(copied) : 0;
+            *bytesRead = 0;
         }
-        return copied >= 0 && static_cast<std::size_t>(copied) == size;
+        return handles_.With<OpenedProcess>(process, [&](const OpenedProcess& opened) {
+            if (!opened.mayRead()) {
+                return false;
+            }
+            const iovec local{.iov_base = buffer, .iov_len = size};
+            const iovec remote{.iov_base = reinterpret_cast<void*>(std::uintptr_t{baseAddress}),
+                               .iov_len = size};
+            const ssize_t copied = ::process_vm_readv(opened.pid(), &local, 1, &remote, 1, 0);
+            if (bytesRead != nullptr && copied > 0) {
+                *bytesRead = static_cast<std::uint32_t>(copied);
+            }
+            return copied >= 0 && static_cast<std::size_t>(copied) == size;
+        });
     }
 
-    bool CloseHandle(Handle handle) override {
-        KernelObject* object = As<KernelObject>(handle);
-        delete object;
-        return object != nullptr;
-    }
+    bool CloseHandle(Handle handle) override { return handles_.Remove(handle); }
 
     Handle CreateToolhelp32Snapshot(std::uint32_t flags, std::uint32_t) override {
         if ((flags & kTh32csSnapProcess) == 0) {
@@ -250,17 +279,17 @@ public:
                 processes.push_back({static_cast<std::uint32_t>(pid), ExecutableName(pid)});
             }
         }
-        return ToHandle(new Snapshot(std::move(processes)));
+        return handles_.Add<Snapshot>(std::move(processes));
     }
 
     bool Process32First(Handle snapshot, PROCESSENTRY32* entry) override {
-        Snapshot* taken = As<Snapshot>(snapshot);
-        return taken != nullptr && taken->Deliver(0, entry);
+        return handles_.With<Snapshot>(snapshot,
+                                       [&](Snapshot& taken) { return taken.Deliver(0, entry); });
     }
 
     bool Process32Next(Handle snapshot, PROCESSENTRY32* entry) override {
-        Snapshot* taken = As<Snapshot>(snapshot);
-        return taken != nullptr && taken->Deliver(taken->next(), entry);
+        return handles_.With<Snapshot>(
+            snapshot, [&](Snapshot& taken) { return taken.Deliver(taken.next(), entry); });
     }
 
     std::string AnsiToText(std::string_view bytes) override {
@@ -270,6 +299,9 @@ public:
         }
         return converter.Convert(bytes);
     }
+
+private:
+    HandleTable handles_;
 };
 
 }  // namespace

@@ -157,6 +157,33 @@ TEST_P(ProcessServicesContract, AProcessThatDoesNotExistCannotBeOpened) {
     EXPECT_EQ(out, "before");
 }
 
+TEST_P(ProcessServicesContract, AClosedHandleOrOneOfTheOtherKindIsRefused) {
+    kernel::ProcessServices& services = target_->services();
+    const kernel::Handle process =
+        services.OpenProcess(kernel::kProcessVmRead | kernel::kProcessVmOperation, false,
+                             static_cast<std::uint32_t>(target_->pid()));
+    ASSERT_NE(process, kernel::kNoHandle);
+    const kernel::Handle snapshot =
+        services.CreateToolhelp32Snapshot(kernel::kTh32csSnapProcess, 0);
+    ASSERT_NE(snapshot, kernel::kInvalidHandleValue);
+    char byte = 0;
+    std::uint32_t read = 0;
+    kernel::PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    EXPECT_FALSE(services.ReadProcessMemory(snapshot, fixture::kKnownBase, &byte, 1, &read));
+    EXPECT_FALSE(services.Process32First(process, &entry));
+
+    EXPECT_TRUE(services.CloseHandle(process));
+    EXPECT_FALSE(services.ReadProcessMemory(process, fixture::kKnownBase, &byte, 1, &read));
+    EXPECT_FALSE(services.CloseHandle(process));
+
+    ASSERT_TRUE(services.Process32First(snapshot, &entry));
+    EXPECT_TRUE(services.CloseHandle(snapshot));
+    EXPECT_FALSE(services.Process32Next(snapshot, &entry));
+    EXPECT_FALSE(services.Process32First(snapshot, &entry));
+    EXPECT_FALSE(services.CloseHandle(snapshot));
+}
+
 TEST_P(ProcessServicesContract, ListsTheTargetOnceByNameWithItsIdInTheSameRow) {
     testsupport::StringList names;
     testsupport::StringList ids;

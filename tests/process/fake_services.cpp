@@ -48,7 +48,7 @@ bool FakeServices::CloseHandle(kernel::Handle handle) {
     if (watchedOutput != nullptr) {
         outputAtClose = *watchedOutput;
     }
-    if (handle == snapshotHandle_) {
+    if (handle != kernel::kNoHandle && handle == snapshotHandle_) {
         snapshotHandle_ = kernel::kNoHandle;
         return true;
     }

@@ -91,6 +91,24 @@ TEST(LinuxServices, AnOpenHandleIsNotInheritedAndAsksForTheReadRight) {
     EXPECT_TRUE(services.CloseHandle(weak));
 }
 
+TEST(LinuxServices, AHandleTheServicesNeverGaveIsRefused) {
+    kernel::ProcessServices& services = kernel::SystemServices();
+    int local = 0;
+    const kernel::Handle never[] = {kernel::kNoHandle, kernel::kInvalidHandleValue, 1, 0x12345,
+                                    reinterpret_cast<kernel::Handle>(&local)};
+    for (const kernel::Handle handle : never) {
+        char byte = 0;
+        std::uint32_t read = 0;
+        kernel::PROCESSENTRY32 entry{};
+        entry.dwSize = sizeof(entry);
+        EXPECT_FALSE(services.ReadProcessMemory(handle, fixture::kImageBase, &byte, 1, &read))
+            << handle;
+        EXPECT_FALSE(services.Process32First(handle, &entry)) << handle;
+        EXPECT_FALSE(services.Process32Next(handle, &entry)) << handle;
+        EXPECT_FALSE(services.CloseHandle(handle)) << handle;
+    }
+}
+
 TEST(LinuxServices, ReadingNeitherAttachesToNorStopsTheTarget) {
     testsupport::FixtureProcess target;
     std::string hex;
