@@ -8,12 +8,14 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -21,6 +23,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -134,39 +137,77 @@ private:
     return "/proc/" + std::to_string(pid) + "/" + entry;
 }
 
-// Kernel threads have no user memory, so they are not listed.
-[[nodiscard]] bool IsUserProcess(pid_t pid) {
-    std::ifstream stat(ProcPath(pid, "stat"));
-    std::string line;
-    if (!std::getline(stat, line)) {
-        return false;
-    }
-    // The command name in parentheses may itself hold spaces and parentheses.
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) {
-        return false;
-    }
-    std::istringstream fields(line.substr(close + 1));
-    std::string field;
-    unsigned long flags = 0;
-    for (int i = 3; i <= 9 && fields >> field; ++i) {
-        if (i == 9) {
-            flags = std::strtoul(field.c_str(), nullptr, 10);
+// The whole of a /proc file, as the bytes the kernel gives.
+[[nodiscard]] std::string ReadProcFile(pid_t pid, const char* entry) {
+    std::ifstream file(ProcPath(pid, entry), std::ios::binary);
+    std::ostringstream whole;
+    whole << file.rdbuf();
+    return whole.str();
+}
+
+// The fields of /proc/PID/stat from the third, the state, on; empty when the process is gone.
+// The command name before them may hold any byte, line breaks and parentheses included, so they
+// begin after the record's last ')'.
+class StatFields {
+public:
+    explicit StatFields(pid_t pid) {
+        const std::string record = ReadProcFile(pid, "stat");
+        const auto close = record.rfind(')');
+        if (close == std::string::npos) {
+            return;
+        }
+        std::istringstream fields(record.substr(close + 1));
+        for (std::string field; fields >> field;) {
+            fields_.push_back(std::move(field));
         }
     }
-    return (flags & kPfKthread) == 0;
+
+    // Field `number` as the proc(5) page counts them, from 1; empty when there is none.
+    [[nodiscard]] std::string Text(std::size_t number) const {
+        return number >= 3 && number - 3 < fields_.size() ? fields_[number - 3] : std::string();
+    }
+    [[nodiscard]] unsigned long long Number(std::size_t number) const {
+        return std::strtoull(Text(number).c_str(), nullptr, 10);
+    }
+    [[nodiscard]] bool empty() const { return fields_.empty(); }
+
+private:
+    std::vector<std::string> fields_;
+};
+
+// Kernel threads have no user memory, so they are not listed.
+[[nodiscard]] bool IsUserProcess(pid_t pid) {
+    const StatFields stat(pid);
+    return !stat.empty() && (stat.Number(9) & kPfKthread) == 0;
+}
+
+// The kernel adds this to the link of an executable whose file was deleted.
+constexpr std::string_view kDeletedSuffix = " (deleted)";
+
+[[nodiscard]] bool IsSameFile(const std::string& path, const std::string& other) {
+    struct stat a {};
+    struct stat b {};
+    return ::stat(path.c_str(), &a) == 0 && ::stat(other.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 [[nodiscard]] std::string ExecutableName(pid_t pid) {
     std::array<char, 4096> target{};
-    const ssize_t length = ::readlink(ProcPath(pid, "exe").c_str(), target.data(), target.size());
+    const std::string link = ProcPath(pid, "exe");
+    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
     if (length > 0 && static_cast<std::size_t>(length) < target.size()) {
-        const std::string path(target.data(), static_cast<std::size_t>(length));
+        std::string path(target.data(), static_cast<std::size_t>(length));
+        // A file may be named so in earnest: then the path still leads to the executable.
+        if (path.ends_with(kDeletedSuffix) && !IsSameFile(path, link)) {
+            path.resize(path.size() - kDeletedSuffix.size());
+        }
         return path.substr(path.rfind('/') + 1);
     }
-    std::ifstream comm(ProcPath(pid, "comm"));
-    std::string name;
-    std::getline(comm, name);
+    // The name may hold a line break of its own; only the one the kernel ends it with goes.
+    std::string name = ReadProcFile(pid, "comm");
+    if (name.ends_with('\n')) {
+        name.pop_back();
+    }
     return name;
 }
 
@@ -187,9 +228,20 @@ private:
     return ids;
 }
 
+// The C and POSIX locales name plain ASCII, or no character set at all; the system's file
+// names are UTF-8 all the same, so they are read as such rather than lost to U+FFFD.
+[[nodiscard]] const char* AnsiCodeSet() {
+    const char* codeSet = ::nl_langinfo(CODESET);
+    if (codeSet == nullptr || *codeSet == '\0' || std::strcmp(codeSet, "ANSI_X3.4-1968") == 0 ||
+        std::strcmp(codeSet, "ASCII") == 0 || std::strcmp(codeSet, "US-ASCII") == 0) {
+        return "UTF-8";
+    }
+    return codeSet;
+}
+
 class IconvConverter {
 public:
-    IconvConverter() : cd_(::iconv_open("UTF-8", ::nl_langinfo(CODESET))) {}
+    IconvConverter() : cd_(::iconv_open("UTF-8", AnsiCodeSet())) {}
     ~IconvConverter() {
         if (valid()) {
             static_cast<void>(::iconv_close(cd_));

@@ -2,14 +2,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "fixture_layout.h"
@@ -41,6 +47,97 @@ std::string StatusField(std::int32_t pid, const std::string& field) {
         }
     }
     return {};
+}
+
+// The name row of a process in a fresh list, if it is listed.
+std::optional<std::string> ListedName(std::int32_t pid) {
+    testsupport::StringList names;
+    testsupport::StringList ids;
+    if (ProcessOperation::ListProcesses(names, ids) != ProcessOperation::ListResult::Listed) {
+        return std::nullopt;
+    }
+    const auto row = std::find(ids.rows.begin(), ids.rows.end(), std::to_string(pid));
+    if (row == ids.rows.end()) {
+        return std::nullopt;
+    }
+    return names.rows[static_cast<std::size_t>(row - ids.rows.begin())];
+}
+
+// A child of this process that takes another command name and runs until it is destroyed.
+class RenamedChild {
+public:
+    explicit RenamedChild(const char* name) {
+        int ready[2];
+        int hold[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(hold, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe2 failed");
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(hold[1]);
+            const char byte = ::prctl(PR_SET_NAME, name) == 0 ? 'y' : 'n';
+            static_cast<void>(::write(ready[1], &byte, 1));
+            char discard = 0;
+            while (::read(hold[0], &discard, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        hold_ = hold[1];
+        char byte = 0;
+        renamed_ = ::read(ready[0], &byte, 1) == 1 && byte == 'y';
+        ::close(ready[0]);
+    }
+    ~RenamedChild() {
+        ::close(hold_);
+        int status = 0;
+        static_cast<void>(::waitpid(pid_, &status, 0));
+    }
+    RenamedChild(const RenamedChild&) = delete;
+    RenamedChild& operator=(const RenamedChild&) = delete;
+
+    [[nodiscard]] pid_t pid() const { return pid_; }
+    [[nodiscard]] bool renamed() const { return renamed_; }
+
+private:
+    pid_t pid_ = -1;
+    int hold_ = -1;
+    bool renamed_ = false;
+};
+
+// Sets the locale of this process for as long as it lives.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name) : previous_(std::setlocale(LC_ALL, nullptr)) {
+        set_ = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~ScopedLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+    [[nodiscard]] bool set() const { return set_; }
+
+private:
+    std::string previous_;
+    bool set_ = false;
+};
+
+// Runs `work` in a child that has given up root for nobody, and gives its exit code.
+int ExitCodeAsNobody(const std::function<int()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            ::_exit(100);
+        }
+        ::_exit(work());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
 }
 
 TEST(LinuxServices, NoDescriptorLeaksAfterManyReadsThatSucceedAndFail) {
@@ -143,26 +240,81 @@ TEST(LinuxServices, KernelThreadsAreNotListed) {
     EXPECT_EQ(std::find(ids.rows.begin(), ids.rows.end(), "2"), ids.rows.end());
 }
 
+TEST(LinuxServices, ACommandNameWithALineBreakOrParenthesesDoesNotHideTheProcess) {
+    // The name stands between parentheses in /proc/PID/stat, and its line break used to end
+    // the record early.
+    for (const char* name : {"line\nbreak", "a) b (c\n) d"}) {
+        const RenamedChild child(name);
+        ASSERT_TRUE(child.renamed()) << name;
+        // The executable's name is listed, not the command name.
+        EXPECT_EQ(ListedName(child.pid()),
+                  std::filesystem::read_symlink("/proc/self/exe").filename().string())
+            << name;
+        if (::geteuid() == 0) {
+            // Another user cannot follow the executable link and is shown the command name.
+            EXPECT_EQ(ExitCodeAsNobody([&] { return ListedName(child.pid()) == name ? 0 : 1; }), 0)
+                << name;
+        }
+    }
+}
+
+TEST(LinuxServices, AnExecutableWhoseFileIsGoneIsListedByItsOwnName) {
+    struct Case {
+        const char* what;
+        std::string file;
+        bool deleted;
+    };
+    const std::string suffix = "-" + std::to_string(::getpid());
+    const Case cases[] = {
+        {"deleted after start", "gone-target" + suffix, true},
+        {"a name that merely ends so", "kept-target" + suffix + " (deleted)", false},
+    };
+    const std::filesystem::path original = testsupport::FixtureProcess::ExecutablePath();
+    for (const Case& c : cases) {
+        const std::filesystem::path copy = original.parent_path() / c.file;
+        std::filesystem::copy_file(original, copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        const testsupport::FixtureProcess target(copy.string());
+        if (c.deleted) {
+            std::filesystem::remove(copy);
+        }
+        EXPECT_EQ(ListedName(target.pid()), c.file) << c.what;
+        std::filesystem::remove(copy);
+    }
+}
+
+TEST(LinuxServices, InTheCLocaleNamesAreTakenAsUtf8) {
+    struct Case {
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"plain.exe", "plain.exe"},
+        {"\xE8\xA1\xA8.exe", "\xE8\xA1\xA8.exe"},
+        {std::string("\xE3\x81\x82\0stale", 9), std::string("\xE3\x81\x82\0stale", 9)},
+        // Bytes that are not UTF-8 still become U+FFFD, one each.
+        {"a\xFF\xFEz", "a\xEF\xBF\xBD\xEF\xBF\xBDz"},
+    };
+    for (const char* locale : {"C", "POSIX"}) {
+        const ScopedLocale scoped(locale);
+        ASSERT_TRUE(scoped.set()) << locale;
+        for (const Case& c : cases) {
+            EXPECT_EQ(kernel::SystemServices().AnsiToText(c.bytes), c.text) << locale;
+        }
+    }
+}
+
 TEST(LinuxServices, AnUnprivilegedUserCannotReadARootProcess) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to start a process as another user";
     }
     testsupport::FixtureProcess rootOwned;
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        constexpr uid_t kNobody = 65534;
-        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-            ::_exit(100);
-        }
+    const int result = ExitCodeAsNobody([&] {
         std::string hex = "before";
-        const ReadResult result = ReadMemory(rootOwned.pid(), "400000", 1024, hex);
-        ::_exit(hex == "before" ? static_cast<int>(result) : 101);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(ReadResult::OpenFailed));
+        const ReadResult read = ReadMemory(rootOwned.pid(), "400000", 1024, hex);
+        return hex == "before" ? static_cast<int>(read) : 101;
+    });
+    EXPECT_EQ(result, static_cast<int>(ReadResult::OpenFailed));
 }
 
 }  // namespace
