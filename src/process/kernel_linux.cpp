@@ -175,10 +175,12 @@ private:
     std::vector<std::string> fields_;
 };
 
-// Kernel threads have no user memory, so they are not listed.
-[[nodiscard]] bool IsUserProcess(pid_t pid) {
+// Kernel threads have no user memory, nor have processes that ended and wait to be reaped
+// (zombies, or dead ones on their way out), so none of them is listed.
+[[nodiscard]] bool IsListed(pid_t pid) {
     const StatFields stat(pid);
-    return !stat.empty() && (stat.Number(9) & kPfKthread) == 0;
+    const std::string state = stat.Text(3);
+    return !stat.empty() && state != "Z" && state != "X" && (stat.Number(9) & kPfKthread) == 0;
 }
 
 // The kernel adds this to the link of an executable whose file was deleted.
@@ -327,7 +329,7 @@ public:
         processes.reserve(ids.size());
         for (const pid_t pid : ids) {
             // A process that ended since the directory was read fails this test too.
-            if (IsUserProcess(pid)) {
+            if (IsListed(pid)) {
                 processes.push_back({static_cast<std::uint32_t>(pid), ExecutableName(pid)});
             }
         }

@@ -304,6 +304,30 @@ TEST(LinuxServices, InTheCLocaleNamesAreTakenAsUtf8) {
     }
 }
 
+TEST(LinuxServices, AProcessThatEndedButIsNotReapedIsNotListed) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::_exit(0);
+    }
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            int status = 0;
+            static_cast<void>(::waitpid(pid, &status, 0));
+        }
+    } reaper{child};
+    // Waits for the end but leaves the child a zombie.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string record;
+    ASSERT_TRUE(std::getline(stat, record));
+    ASSERT_NE(record.find(") Z "), std::string::npos) << record;
+
+    EXPECT_EQ(ListedName(child), std::nullopt);
+}
+
 TEST(LinuxServices, AnUnprivilegedUserCannotReadARootProcess) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to start a process as another user";
