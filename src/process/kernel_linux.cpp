@@ -175,12 +175,28 @@ private:
     std::vector<std::string> fields_;
 };
 
-// Kernel threads have no user memory, nor have processes that ended and wait to be reaped
-// (zombies, or dead ones on their way out), so none of them is listed.
+// A process that ended and waits to be reaped (a zombie), or one on its way out, runs no more.
+[[nodiscard]] bool IsRunning(const StatFields& stat) {
+    const std::string state = stat.Text(3);
+    return !stat.empty() && state != "Z" && state != "X";
+}
+
+// Kernel threads have no user memory, nor have processes that no longer run, so none of them
+// is listed.
 [[nodiscard]] bool IsListed(pid_t pid) {
     const StatFields stat(pid);
-    const std::string state = stat.Text(3);
-    return !stat.empty() && state != "Z" && state != "X" && (stat.Number(9) & kPfKthread) == 0;
+    return IsRunning(stat) && (stat.Number(9) & kPfKthread) == 0;
+}
+
+// /proc also answers for the ID of each thread, which names no process unless it leads its group.
+[[nodiscard]] bool IsThreadGroupLeader(pid_t pid) {
+    std::istringstream status(ReadProcFile(pid, "status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Tgid:")) {
+            return std::strtol(line.c_str() + 5, nullptr, 10) == pid;
+        }
+    }
+    return false;
 }
 
 // The kernel adds this to the link of an executable whose file was deleted.
@@ -352,6 +368,21 @@ public:
             return std::string(bytes);
         }
         return converter.Convert(bytes);
+    }
+
+    // Field 22 of the stat record: clock ticks from boot to the start. An ID comes round again
+    // only after the kernel has handed out all others, long after the tick has moved on.
+    std::optional<std::uint64_t> ProcessStartTime(std::uint32_t processId) override {
+        const auto pid = static_cast<pid_t>(processId);
+        if (pid <= 0) {
+            return std::nullopt;
+        }
+        const StatFields stat(pid);
+        const std::string start = stat.Text(22);
+        if (!IsRunning(stat) || start.empty() || !IsThreadGroupLeader(pid)) {
+            return std::nullopt;
+        }
+        return std::strtoull(start.c_str(), nullptr, 10);
     }
 
 private:

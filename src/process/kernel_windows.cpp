@@ -8,7 +8,9 @@
 #include <tlhelp32.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace kernel {
@@ -39,6 +41,23 @@ using ProcessWalk = BOOL(WINAPI*)(HANDLE, ::PROCESSENTRY32*);
     std::memcpy(entry, &native, sizeof(native));
     return delivered;
 }
+
+// Closes a handle of kernel32's on every path.
+class OwnedHandle {
+public:
+    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+    ~OwnedHandle() {
+        if (handle_ != nullptr) {
+            static_cast<void>(::CloseHandle(handle_));
+        }
+    }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    [[nodiscard]] HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
 
 class WindowsServices final : public ProcessServices {
 public:
@@ -93,6 +112,27 @@ public:
             return std::string(bytes);
         }
         return text;
+    }
+
+    std::optional<std::uint64_t> ProcessStartTime(std::uint32_t processId) override {
+        const OwnedHandle process(
+            ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+        if (process.get() == nullptr) {
+            return std::nullopt;
+        }
+        // A process that has ended lives on as long as anyone holds a handle to it.
+        DWORD exitCode = 0;
+        if (::GetExitCodeProcess(process.get(), &exitCode) == FALSE || exitCode != STILL_ACTIVE) {
+            return std::nullopt;
+        }
+        FILETIME creation{};
+        FILETIME exit{};
+        FILETIME kernelTime{};
+        FILETIME userTime{};
+        if (::GetProcessTimes(process.get(), &creation, &exit, &kernelTime, &userTime) == FALSE) {
+            return std::nullopt;
+        }
+        return std::uint64_t{creation.dwHighDateTime} << 32 | creation.dwLowDateTime;
     }
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ public:
     virtual std::string exeName() = 0;
     // Whether the OS's own services are under test, rather than the fake.
     virtual bool isSystem() const = 0;
+    // Ends the target; pid() stays what it was.
+    virtual void End() = 0;
 };
 
 class FakeTarget final : public Target {
@@ -49,6 +52,7 @@ public:
     std::int32_t pid() override { return kPid; }
     std::string exeName() override { return "target.exe"; }
     bool isSystem() const override { return false; }
+    void End() override { fake_.processes.erase(kPid); }
 
 private:
     static std::vector<std::uint8_t> KnownBlock(std::size_t size) {
@@ -64,13 +68,16 @@ private:
 
 class RealTarget final : public Target {
 public:
+    RealTarget() : process_(std::in_place), pid_(process_->pid()) {}
     kernel::ProcessServices& services() override { return kernel::SystemServices(); }
-    std::int32_t pid() override { return process_.pid(); }
+    std::int32_t pid() override { return pid_; }
     std::string exeName() override { return testsupport::FixtureProcess::ExecutableName(); }
     bool isSystem() const override { return true; }
+    void End() override { process_.reset(); }
 
 private:
-    testsupport::FixtureProcess process_;
+    std::optional<testsupport::FixtureProcess> process_;
+    std::int32_t pid_;
 };
 
 struct Implementation {
@@ -184,6 +191,21 @@ TEST_P(ProcessServicesContract, AClosedHandleOrOneOfTheOtherKindIsRefused) {
     EXPECT_FALSE(services.CloseHandle(snapshot));
 }
 
+TEST_P(ProcessServicesContract, TheStartTimeHoldsWhileTheProcessRunsAndGoesWithIt) {
+    kernel::ProcessServices& services = target_->services();
+    const auto pid = static_cast<std::uint32_t>(target_->pid());
+    const std::optional<std::uint64_t> started = services.ProcessStartTime(pid);
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(services.ProcessStartTime(pid), started);
+    EXPECT_EQ(services.ProcessStartTime(static_cast<std::uint32_t>(testsupport::UnusedProcessId())),
+              std::nullopt);
+
+    target_->End();
+    // Should the ID have come round again already, it names another process.
+    const std::optional<std::uint64_t> after = services.ProcessStartTime(pid);
+    EXPECT_TRUE(!after || *after != *started) << *after;
+}
+
 TEST_P(ProcessServicesContract, ListsTheTargetOnceByNameWithItsIdInTheSameRow) {
     testsupport::StringList names;
     testsupport::StringList ids;
@@ -205,5 +227,22 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Implementation{"Fake", [] { return std::make_unique<FakeTarget>(); }},
                     Implementation{"System", [] { return std::make_unique<RealTarget>(); }}),
     [](const testing::TestParamInfo<Implementation>& info) { return info.param.name; });
+
+TEST(SystemServices, AProcessStartedAfterAnotherEndedDoesNotSeemToHaveStartedBefore) {
+    kernel::ProcessServices& services = kernel::SystemServices();
+    std::optional<std::uint64_t> first;
+    {
+        const testsupport::FixtureProcess earlier;
+        first = services.ProcessStartTime(static_cast<std::uint32_t>(earlier.pid()));
+    }
+    ASSERT_TRUE(first.has_value());
+    const testsupport::FixtureProcess later;
+    const std::optional<std::uint64_t> next =
+        services.ProcessStartTime(static_cast<std::uint32_t>(later.pid()));
+    ASSERT_TRUE(next.has_value());
+    // On Linux the clock counts hundredths of a second, so two processes may share a tick; only
+    // an ID that comes round again is promised another value.
+    EXPECT_GE(*next, *first);
+}
 
 }  // namespace

@@ -93,6 +93,15 @@ bool FakeServices::Process32Next(kernel::Handle snapshotHandle, kernel::PROCESSE
     return snapshotHandle == snapshotHandle_ && Deliver(entry);
 }
 
+std::optional<std::uint64_t> FakeServices::ProcessStartTime(std::uint32_t processId) {
+    calls.push_back("ProcessStartTime");
+    if (!processes.contains(processId) && !refused.contains(processId)) {
+        return std::nullopt;
+    }
+    const auto found = startTimes.find(processId);
+    return found != startTimes.end() ? found->second : 1;
+}
+
 int FakeServices::CountCalls(const std::string& name) const {
     return static_cast<int>(std::count(calls.begin(), calls.end(), name));
 }

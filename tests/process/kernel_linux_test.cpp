@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/sched.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,13 +12,18 @@
 
 #include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "fixture_layout.h"
 #include "fixture_process.h"
@@ -63,20 +70,22 @@ std::optional<std::string> ListedName(std::int32_t pid) {
     return names.rows[static_cast<std::size_t>(row - ids.rows.begin())];
 }
 
-// A child of this process that takes another command name and runs until it is destroyed.
-class RenamedChild {
+// A child of this process that runs until it is destroyed: under another command name if one
+// is given, with the given ID if one is asked for.
+class HeldChild {
 public:
-    explicit RenamedChild(const char* name) {
+    explicit HeldChild(pid_t id = 0, const char* name = nullptr) {
         int ready[2];
         int hold[2];
         if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(hold, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe2 failed");
         }
-        pid_ = ::fork();
+        pid_ = id == 0 ? ::fork() : CloneWithId(id);
+        error_ = errno;
         if (pid_ == 0) {
             ::close(ready[0]);
             ::close(hold[1]);
-            const char byte = ::prctl(PR_SET_NAME, name) == 0 ? 'y' : 'n';
+            const char byte = name == nullptr || ::prctl(PR_SET_NAME, name) == 0 ? 'y' : 'n';
             static_cast<void>(::write(ready[1], &byte, 1));
             char discard = 0;
             while (::read(hold[0], &discard, 1) > 0) {
@@ -87,22 +96,35 @@ public:
         ::close(hold[0]);
         hold_ = hold[1];
         char byte = 0;
-        renamed_ = ::read(ready[0], &byte, 1) == 1 && byte == 'y';
+        renamed_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 'y';
         ::close(ready[0]);
     }
-    ~RenamedChild() {
+    ~HeldChild() {
         ::close(hold_);
-        int status = 0;
-        static_cast<void>(::waitpid(pid_, &status, 0));
+        if (pid_ > 0) {
+            int status = 0;
+            static_cast<void>(::waitpid(pid_, &status, 0));
+        }
     }
-    RenamedChild(const RenamedChild&) = delete;
-    RenamedChild& operator=(const RenamedChild&) = delete;
+    HeldChild(const HeldChild&) = delete;
+    HeldChild& operator=(const HeldChild&) = delete;
 
+    // Below 0 when no child could be started; error() then says why.
     [[nodiscard]] pid_t pid() const { return pid_; }
+    [[nodiscard]] int error() const { return error_; }
     [[nodiscard]] bool renamed() const { return renamed_; }
 
 private:
+    static pid_t CloneWithId(pid_t id) {
+        clone_args args{};
+        args.exit_signal = SIGCHLD;
+        args.set_tid = reinterpret_cast<std::uintptr_t>(&id);
+        args.set_tid_size = 1;
+        return static_cast<pid_t>(::syscall(SYS_clone3, &args, sizeof(args)));
+    }
+
     pid_t pid_ = -1;
+    int error_ = 0;
     int hold_ = -1;
     bool renamed_ = false;
 };
@@ -244,7 +266,7 @@ TEST(LinuxServices, ACommandNameWithALineBreakOrParenthesesDoesNotHideTheProcess
     // The name stands between parentheses in /proc/PID/stat, and its line break used to end
     // the record early.
     for (const char* name : {"line\nbreak", "a) b (c\n) d"}) {
-        const RenamedChild child(name);
+        const HeldChild child(0, name);
         ASSERT_TRUE(child.renamed()) << name;
         // The executable's name is listed, not the command name.
         EXPECT_EQ(ListedName(child.pid()),
@@ -304,7 +326,7 @@ TEST(LinuxServices, InTheCLocaleNamesAreTakenAsUtf8) {
     }
 }
 
-TEST(LinuxServices, AProcessThatEndedButIsNotReapedIsNotListed) {
+TEST(LinuxServices, AProcessThatEndedButIsNotReapedIsNeitherListedNorGivesAStartTime) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -326,6 +348,64 @@ TEST(LinuxServices, AProcessThatEndedButIsNotReapedIsNotListed) {
     ASSERT_NE(record.find(") Z "), std::string::npos) << record;
 
     EXPECT_EQ(ListedName(child), std::nullopt);
+    EXPECT_EQ(kernel::SystemServices().ProcessStartTime(static_cast<std::uint32_t>(child)),
+              std::nullopt);
+}
+
+TEST(LinuxServices, AnIdThatComesRoundAgainGivesAnotherStartTime) {
+    kernel::ProcessServices& services = kernel::SystemServices();
+    pid_t id = 0;
+    std::optional<std::uint64_t> first;
+    {
+        const HeldChild earlier;
+        id = earlier.pid();
+        first = services.ProcessStartTime(static_cast<std::uint32_t>(id));
+    }
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(services.ProcessStartTime(static_cast<std::uint32_t>(id)), std::nullopt);
+
+    // The kernel hands an ID out again only once it has gone round all others; a test cannot
+    // wait for that, but may ask for the ID, once the start clock has moved on.
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    for (;;) {
+        timespec now{};
+        ASSERT_EQ(::clock_gettime(CLOCK_BOOTTIME, &now), 0);
+        const auto ticks = static_cast<std::uint64_t>(now.tv_sec) * ticksPerSecond +
+                           static_cast<std::uint64_t>(now.tv_nsec) * ticksPerSecond / 1000000000;
+        if (ticks > *first) {
+            break;
+        }
+        ::usleep(1000);
+    }
+    const HeldChild again(id);
+    if (again.pid() < 0) {
+        GTEST_SKIP() << "cannot ask for a process ID here (clone3 with set_tid needs "
+                        "CAP_CHECKPOINT_RESTORE): "
+                     << std::strerror(again.error());
+    }
+    ASSERT_EQ(again.pid(), id);
+    const std::optional<std::uint64_t> next =
+        services.ProcessStartTime(static_cast<std::uint32_t>(id));
+    ASSERT_TRUE(next.has_value());
+    EXPECT_NE(*next, *first);
+}
+
+TEST(LinuxServices, AThreadIdIsNoProcessId) {
+    std::promise<pid_t> started;
+    std::promise<void> done;
+    std::thread thread([&] {
+        started.set_value(::gettid());
+        done.get_future().wait();
+    });
+    const pid_t tid = started.get_future().get();
+    const std::optional<std::uint64_t> startTime =
+        kernel::SystemServices().ProcessStartTime(static_cast<std::uint32_t>(tid));
+    done.set_value();
+    thread.join();
+    EXPECT_EQ(startTime, std::nullopt);
+    EXPECT_TRUE(kernel::SystemServices()
+                    .ProcessStartTime(static_cast<std::uint32_t>(::getpid()))
+                    .has_value());
 }
 
 TEST(LinuxServices, AnUnprivilegedUserCannotReadARootProcess) {
