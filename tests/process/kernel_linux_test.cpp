@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fixture_layout.h"
 #include "fixture_process.h"
@@ -189,15 +190,16 @@ TEST(LinuxServices, AnOpenHandleIsNotInheritedAndAsksForTheReadRight) {
                              static_cast<std::uint32_t>(target.pid()));
     ASSERT_NE(handle, kernel::kNoHandle);
     EXPECT_EQ(OpenDescriptorCount(), before + 1);
-    for (int fd = 0; fd < 1024; ++fd) {
-        char link[64];
-        const std::string path = "/proc/self/fd/" + std::to_string(fd);
-        const ssize_t n = ::readlink(path.c_str(), link, sizeof(link) - 1);
-        if (n > 0 && std::string(link, static_cast<std::size_t>(n)) ==
-                         "/proc/" + std::to_string(target.pid()) + "/mem") {
-            EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    const std::string mem = "/proc/" + std::to_string(target.pid()) + "/mem";
+    std::vector<int> memFds;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == mem) {
+            memFds.push_back(std::stoi(entry.path().filename().string()));
         }
     }
+    ASSERT_EQ(memFds.size(), 1u) << mem;
+    EXPECT_NE(::fcntl(memFds[0], F_GETFD) & FD_CLOEXEC, 0);
     EXPECT_TRUE(services.CloseHandle(handle));
 
     // Without the read right the handle reads nothing.
