@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fake_services.h"
@@ -89,6 +89,11 @@ void PrintTo(const Implementation& implementation, std::ostream* os) {
     *os << implementation.name;
 }
 
+const Implementation kImplementations[] = {
+    {"Fake", [] { return std::make_unique<FakeTarget>(); }},
+    {"System", [] { return std::make_unique<RealTarget>(); }},
+};
+
 class ProcessServicesContract : public testing::TestWithParam<Implementation> {
 protected:
     void SetUp() override { target_ = GetParam().make(); }
@@ -128,33 +133,6 @@ TEST_P(ProcessServicesContract, ReadsTheLastBytesBeforeANoAccessPage) {
     std::string hex;
     ASSERT_EQ(Read(fixture::kNoAccessPage - 1024, 1024, hex), ReadResult::Success);
     EXPECT_EQ(hex, testsupport::KnownHex(fixture::kPageSize - 1024, 1024));
-}
-
-TEST_P(ProcessServicesContract, FailuresLeaveTheOutputUntouched) {
-    struct Case {
-        const char* what;
-        std::uint32_t address;
-        std::int32_t count;
-        bool wineReads;
-    };
-    const Case cases[] = {
-        {"nothing mapped", fixture::kUnmappedBase, 1024, false},
-        {"reserved, never committed", fixture::kReservedBase, 1024, true},
-        {"runs into the no-access page", fixture::kNoAccessPage - 1024, 2048, true},
-        {"ends one byte into the no-access page", fixture::kNoAccessPage - 15, 16, true},
-        {"within the no-access page", fixture::kNoAccessPage, 16, true},
-    };
-    for (const Case& c : cases) {
-        if (c.wineReads && target_->isSystem() && testsupport::RunningUnderWine()) {
-            // Wine reads another process through /proc/PID/mem, which copies pages that are
-            // reserved or no-access; Windows refuses them.
-            std::printf("skipped under Wine: %s\n", c.what);
-            continue;
-        }
-        std::string out = "before";
-        EXPECT_EQ(Read(c.address, c.count, out), ReadResult::ReadFailed) << c.what;
-        EXPECT_EQ(out, "before") << c.what;
-    }
 }
 
 TEST_P(ProcessServicesContract, AProcessThatDoesNotExistCannotBeOpened) {
@@ -222,11 +200,56 @@ TEST_P(ProcessServicesContract, ListsTheTargetOnceByNameWithItsIdInTheSameRow) {
     EXPECT_EQ(names.rows[rows[0]], target_->exeName());
 }
 
+INSTANTIATE_TEST_SUITE_P(Implementations, ProcessServicesContract,
+                         testing::ValuesIn(kImplementations),
+                         [](const testing::TestParamInfo<Implementation>& info) {
+                             return info.param.name;
+                         });
+
+struct ReadFailure {
+    const char* name;
+    std::uint32_t address;
+    std::int32_t count;
+    // Wine reads another process through /proc/PID/mem, which copies pages that are reserved
+    // or no-access; Windows refuses them.
+    bool wineReads;
+};
+
+void PrintTo(const ReadFailure& failure, std::ostream* os) {
+    *os << failure.name;
+}
+
+const ReadFailure kReadFailures[] = {
+    {"NothingMapped", fixture::kUnmappedBase, 1024, false},
+    {"ReservedNeverCommitted", fixture::kReservedBase, 1024, true},
+    {"RunsIntoTheNoAccessPage", fixture::kNoAccessPage - 1024, 2048, true},
+    {"EndsOneByteIntoTheNoAccessPage", fixture::kNoAccessPage - 15, 16, true},
+    {"WithinTheNoAccessPage", fixture::kNoAccessPage, 16, true},
+};
+
+class ReadFailureContract : public testing::TestWithParam<std::tuple<Implementation, ReadFailure>> {
+};
+
+TEST_P(ReadFailureContract, LeavesTheOutputUntouched) {
+    const auto& [implementation, failure] = GetParam();
+    const std::unique_ptr<Target> target = implementation.make();
+    if (failure.wineReads && target->isSystem() && testsupport::RunningUnderWine()) {
+        GTEST_SKIP() << "Wine reads reserved and no-access pages of another process, through "
+                        "/proc/PID/mem, where Windows refuses them";
+    }
+    std::string out = "before";
+    EXPECT_EQ(ReadMemory(target->services(), target->pid(), testsupport::Hex8(failure.address),
+                         failure.count, out),
+              ReadResult::ReadFailed);
+    EXPECT_EQ(out, "before");
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Implementations, ProcessServicesContract,
-    testing::Values(Implementation{"Fake", [] { return std::make_unique<FakeTarget>(); }},
-                    Implementation{"System", [] { return std::make_unique<RealTarget>(); }}),
-    [](const testing::TestParamInfo<Implementation>& info) { return info.param.name; });
+    Implementations, ReadFailureContract,
+    testing::Combine(testing::ValuesIn(kImplementations), testing::ValuesIn(kReadFailures)),
+    [](const testing::TestParamInfo<std::tuple<Implementation, ReadFailure>>& info) {
+        return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+    });
 
 TEST(SystemServices, AProcessStartedAfterAnotherEndedDoesNotSeemToHaveStartedBefore) {
     kernel::ProcessServices& services = kernel::SystemServices();
