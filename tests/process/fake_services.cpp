@@ -48,7 +48,7 @@ bool FakeServices::CloseHandle(kernel::Handle handle) {
     if (watchedOutput != nullptr) {
         outputAtClose = *watchedOutput;
     }
-    if (handle == snapshotHandle_) {
+    if (handle != kernel::kNoHandle && handle == snapshotHandle_) {
         snapshotHandle_ = kernel::kNoHandle;
         return true;
     }
@@ -91,6 +91,15 @@ bool FakeServices::Process32First(kernel::Handle snapshotHandle, kernel::PROCESS
 bool FakeServices::Process32Next(kernel::Handle snapshotHandle, kernel::PROCESSENTRY32* entry) {
     calls.push_back("Process32Next");
     return snapshotHandle == snapshotHandle_ && Deliver(entry);
+}
+
+std::optional<std::uint64_t> FakeServices::ProcessStartTime(std::uint32_t processId) {
+    calls.push_back("ProcessStartTime");
+    if (!processes.contains(processId) && !refused.contains(processId)) {
+        return std::nullopt;
+    }
+    const auto found = startTimes.find(processId);
+    return found != startTimes.end() ? found->second : 1;
 }
 
 int FakeServices::CountCalls(const std::string& name) const {
