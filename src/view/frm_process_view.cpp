@@ -146,6 +146,7 @@ void frmProcessView::createButtons() {
 
 void frmProcessView::Form_Load() {
     state_.TargetPid = selection_.PID();
+    targetStart_ = services_.ProcessStartTime(static_cast<std::uint32_t>(state_.TargetPid));
     state_.AddressText = kDefaultAddress;
     state_.ByteCount = kDefaultByteCount;
     txtAddress->setText(QString::fromStdString(state_.AddressText));
@@ -154,12 +155,26 @@ void frmProcessView::Form_Load() {
     DumpMemory();
 }
 
+bool frmProcessView::StillTheTarget() const {
+    return targetStart_.has_value() &&
+           services_.ProcessStartTime(static_cast<std::uint32_t>(state_.TargetPid)) == targetStart_;
+}
+
 void frmProcessView::DumpMemory() {
     using ProcessOperation::ReadResult;
-    const ReadResult result = ProcessOperation::ReadMemory(
-        services_, state_.TargetPid, state_.AddressText, state_.ByteCount, state_.HexText);
+    // The block is taken only when the process was the target both before and after the read.
+    std::string block;
+    ReadResult result = ReadResult::OpenFailed;
+    if (StillTheTarget()) {
+        result = ProcessOperation::ReadMemory(services_, state_.TargetPid, state_.AddressText,
+                                              state_.ByteCount, block);
+        if (result == ReadResult::Success && !StillTheTarget()) {
+            result = ReadResult::OpenFailed;
+        }
+    }
     switch (result) {
         case ReadResult::Success:
+            state_.HexText = std::move(block);
             break;
         case ReadResult::InvalidArgument:
             toolkit::ShowMessage(this, QStringLiteral("ReadMemory 関数の引数が不正です"),

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "command_button.h"
@@ -66,6 +67,9 @@ private:
     void createByteCountEntry();
     void createButtons();
 
+    // Whether the target is still the process it was when the window loaded, and not another
+    // one that has since been given its ID.
+    [[nodiscard]] bool StillTheTarget() const;
     void DumpMemory();
     void cmdDump_Click();
     void cmdCancel_Click() { state_.CancelRequested = true; }
@@ -74,6 +78,7 @@ private:
     const PidSource& selection_;
     kernel::ProcessServices& services_;
     DumpState state_;
+    std::optional<std::uint64_t> targetStart_;
     HiddenListing listing_;
 
     toolkit::Label* lbl00;

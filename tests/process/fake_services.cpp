@@ -22,6 +22,9 @@ kernel::Handle FakeServices::OpenProcess(std::uint32_t desiredAccess, bool inher
 bool FakeServices::ReadProcessMemory(kernel::Handle process, std::uint32_t baseAddress,
                                      void* buffer, std::size_t size, std::uint32_t* bytesRead) {
     calls.push_back("ReadProcessMemory");
+    if (duringRead) {
+        duringRead();
+    }
     if (!openHandles.contains(process)) {
         return false;
     }

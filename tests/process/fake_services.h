@@ -4,6 +4,7 @@
 // record of every call, for what a real process cannot show.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -35,6 +36,8 @@ public:
     std::string ansiCodePage = "CP932";
     // Start times of the processes in `processes` or `refused`; those not given here answer 1.
     std::map<std::uint32_t, std::uint64_t> startTimes;
+    // When set, runs while ReadProcessMemory copies, as if the target changed meanwhile.
+    std::function<void()> duringRead;
 
     // What was called.
     std::vector<std::string> calls;
