@@ -39,21 +39,19 @@ constexpr int kAddressColumnChars = 10;  // 8 digits and two spaces before the f
     };
 }
 
+// The listing goes straight into the hidden box, which gathers it for showing.
+class BoxSink final : public ListingSink {
+public:
+    explicit BoxSink(toolkit::RichTextBox& box) : box_(box) {}
+    void Append(std::string_view text) override { box_.Append(text); }
+    void SetEmpty() override { box_.Clear(); }
+    void DropOpeningBreak() override { box_.DropOpeningBreak(); }
+
+private:
+    toolkit::RichTextBox& box_;
+};
+
 }  // namespace
-
-void frmProcessView::HiddenListing::Append(std::string_view text) {
-    text_.append(QLatin1String(text.data(), static_cast<qsizetype>(text.size())));
-}
-
-void frmProcessView::HiddenListing::DropOpeningBreak() {
-    if (text_.startsWith(QLatin1String("\r\n"))) {
-        text_.remove(0, 2);
-    }
-}
-
-QString frmProcessView::HiddenListing::Take() {
-    return std::exchange(text_, QString());
-}
 
 frmProcessView::frmProcessView(const PidSource& selection, kernel::ProcessServices& services)
     : Window(QStringLiteral("ダンプリスト"), 10050, 8010),
@@ -180,18 +178,18 @@ void frmProcessView::DumpMemory() {
         ProcessOperation::ParseHexAddress(state_.AddressText).value_or(0);
     toolkit::KeptFocus focus(*this);
     rtxtProcessDump->hide();
-    listing_.SetEmpty();
+    BoxSink listing(*rtxtProcessDump);
+    listing.SetEmpty();
     cmdDump->setText(kBusyCaption);
     cmdDump->setEnabled(false);
     SetBusyPointer(true);
     focus.Displaced();
 
-    WriteListing(listing_, startAddress, state_.HexText, state_.ByteCount, [this] {
+    WriteListing(listing, startAddress, state_.HexText, state_.ByteCount, [this] {
         toolkit::ProcessPendingEvents();
         return state_.CancelRequested;
     });
 
-    rtxtProcessDump->SetText(listing_.Take());
     rtxtProcessDump->show();
     cmdDump->setText(kDumpCaption);
     cmdDump->setEnabled(true);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <cstdint>
 #include <string>
 
@@ -49,18 +47,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Holds the listing while the box is hidden, and hands it over whole when it is shown.
-    class HiddenListing final : public ListingSink {
-    public:
-        void Append(std::string_view text) override;
-        void SetEmpty() override { text_.clear(); }
-        void DropOpeningBreak() override;
-        [[nodiscard]] QString Take();
-
-    private:
-        QString text_;
-    };
-
     void createListing();
     void createAddressEntry();
     void createByteCountEntry();
@@ -74,7 +60,6 @@ private:
     const PidSource& selection_;
     kernel::ProcessServices& services_;
     DumpState state_;
-    HiddenListing listing_;
 
     toolkit::Label* lbl00;
     toolkit::Label* lbl01;

@@ -37,8 +37,7 @@ TEST_F(DumpWindow, LoadsWithTheListingOfTheTargetsBytesAtTheDefaultAddress) {
     const auto window = OpenView(source);
     const ViewControls controls(*window);
 
-    EXPECT_EQ(controls.listing->Text().toStdString(),
-              ExpectedListing(fixture::kImageBase, KnownHex(0, 1024)));
+    EXPECT_EQ(controls.listing->Text(), ExpectedListing(fixture::kImageBase, KnownHex(0, 1024)));
     EXPECT_TRUE(controls.listing->isVisible());
     EXPECT_EQ(controls.dump->text(), "再ダンプ");
     EXPECT_TRUE(controls.dump->isEnabled());
