@@ -1,5 +1,6 @@
 #include "rich_text_box.h"
 
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -93,6 +94,15 @@ void RichTextBox::setVisible(bool visible) {
         Flush(true);
     }
     QPlainTextEdit::setVisible(visible);
+}
+
+void RichTextBox::resizeEvent(QResizeEvent* event) {
+    // Lines never wrap here, so no width changes a line. Qt would still lay every line out anew
+    // whenever the width changes, as it does when a scroll bar comes or goes or a box that was
+    // resized while hidden is shown: for a long listing that holds the window up and keeps a
+    // layout per line.
+    QResizeEvent sameWidth(event->size(), QSize(event->size().width(), event->oldSize().height()));
+    QPlainTextEdit::resizeEvent(&sameWidth);
 }
 
 void RichTextBox::Flush(bool whole) const {

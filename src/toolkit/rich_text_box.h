@@ -35,6 +35,9 @@ public:
 
     void setVisible(bool visible) override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     // Moves the gathered pieces into the document; unless `whole`, a CR at their end waits for
     // the LF that the next piece may begin with.
