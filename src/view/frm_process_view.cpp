@@ -9,6 +9,7 @@
 #include "fonts.h"
 #include "key_filters.h"
 #include "layout.h"
+#include "machine_memory.h"
 #include "process_operation.h"
 #include "program.h"
 
@@ -27,6 +28,11 @@ const QString kBusyCaption = QStringLiteral("読み込み中です・・・");
 const char kDefaultAddress[] = "400000";
 constexpr std::int32_t kDefaultByteCount = 1024;
 constexpr int kAddressColumnChars = 10;  // 8 digits and two spaces before the first byte
+
+// Memory per byte dumped: its hex text (2), the box's document of the listing (up to 20), and
+// copying the whole listing to the clipboard, which copies that document and makes every
+// format a paste may ask for (up to 70).
+constexpr std::uint64_t kMemoryPerByte = 96;
 
 // An entry box's filter, with Enter moving the focus on as Tab would.
 [[nodiscard]] toolkit::KeyHook EntryKeyHook(QWidget* box, int (*filter)(int)) {
@@ -56,7 +62,8 @@ private:
 frmProcessView::frmProcessView(const PidSource& selection, kernel::ProcessServices& services)
     : Window(QStringLiteral("ダンプリスト"), 10050, 8010),
       selection_(selection),
-      services_(services) {
+      services_(services),
+      byteCountLimit_(static_cast<std::int64_t>(machine::AvailableMemory() / kMemoryPerByte)) {
     createListing();
     createAddressEntry();
     createByteCountEntry();
@@ -154,8 +161,11 @@ void frmProcessView::Form_Load() {
 
 void frmProcessView::DumpMemory() {
     using ProcessOperation::ReadResult;
-    const ReadResult result = ProcessOperation::ReadMemory(
-        services_, state_.TargetPid, state_.AddressText, state_.ByteCount, state_.HexText);
+    const ReadResult result =
+        state_.ByteCount > byteCountLimit_
+            ? ReadResult::InvalidArgument
+            : ProcessOperation::ReadMemory(services_, state_.TargetPid, state_.AddressText,
+                                           state_.ByteCount, state_.HexText);
     switch (result) {
         case ReadResult::Success:
             break;
