@@ -9,6 +9,7 @@
 #include "fonts.h"
 #include "key_filters.h"
 #include "layout.h"
+#include "machine_memory.h"
 #include "process_operation.h"
 #include "program.h"
 
@@ -28,6 +29,11 @@ const char kDefaultAddress[] = "400000";
 constexpr std::int32_t kDefaultByteCount = 1024;
 constexpr int kAddressColumnChars = 10;  // 8 digits and two spaces before the first byte
 
+// Memory per byte dumped: its hex text (2), the box's document of the listing (up to 20), and
+// copying the whole listing to the clipboard, which copies that document and makes every
+// format a paste may ask for (up to 70).
+constexpr std::uint64_t kMemoryPerByte = 96;
+
 // An entry box's filter, with Enter moving the focus on as Tab would.
 [[nodiscard]] toolkit::KeyHook EntryKeyHook(QWidget* box, int (*filter)(int)) {
     return [box, filter](int code) {
@@ -39,26 +45,25 @@ constexpr int kAddressColumnChars = 10;  // 8 digits and two spaces before the f
     };
 }
 
+// The listing goes straight into the hidden box, which gathers it for showing.
+class BoxSink final : public ListingSink {
+public:
+    explicit BoxSink(toolkit::RichTextBox& box) : box_(box) {}
+    void Append(std::string_view text) override { box_.Append(text); }
+    void SetEmpty() override { box_.Clear(); }
+    void DropOpeningBreak() override { box_.DropOpeningBreak(); }
+
+private:
+    toolkit::RichTextBox& box_;
+};
+
 }  // namespace
-
-void frmProcessView::HiddenListing::Append(std::string_view text) {
-    text_.append(QLatin1String(text.data(), static_cast<qsizetype>(text.size())));
-}
-
-void frmProcessView::HiddenListing::DropOpeningBreak() {
-    if (text_.startsWith(QLatin1String("\r\n"))) {
-        text_.remove(0, 2);
-    }
-}
-
-QString frmProcessView::HiddenListing::Take() {
-    return std::exchange(text_, QString());
-}
 
 frmProcessView::frmProcessView(const PidSource& selection, kernel::ProcessServices& services)
     : Window(QStringLiteral("ダンプリスト"), 10050, 8010),
       selection_(selection),
-      services_(services) {
+      services_(services),
+      byteCountLimit_(static_cast<std::int64_t>(machine::AvailableMemory() / kMemoryPerByte)) {
     createListing();
     createAddressEntry();
     createByteCountEntry();
@@ -162,10 +167,13 @@ bool frmProcessView::StillTheTarget() const {
 
 void frmProcessView::DumpMemory() {
     using ProcessOperation::ReadResult;
-    // The block is taken only when the process was the target both before and after the read.
+    // A count the machine cannot hold is refused before anything is read or allocated; the block
+    // is taken only when the process was the target both before and after the read.
     std::string block;
     ReadResult result = ReadResult::OpenFailed;
-    if (StillTheTarget()) {
+    if (state_.ByteCount > byteCountLimit_) {
+        result = ReadResult::InvalidArgument;
+    } else if (StillTheTarget()) {
         result = ProcessOperation::ReadMemory(services_, state_.TargetPid, state_.AddressText,
                                               state_.ByteCount, block);
         if (result == ReadResult::Success && !StillTheTarget()) {
@@ -195,18 +203,18 @@ void frmProcessView::DumpMemory() {
         ProcessOperation::ParseHexAddress(state_.AddressText).value_or(0);
     toolkit::KeptFocus focus(*this);
     rtxtProcessDump->hide();
-    listing_.SetEmpty();
+    BoxSink listing(*rtxtProcessDump);
+    listing.SetEmpty();
     cmdDump->setText(kBusyCaption);
     cmdDump->setEnabled(false);
     SetBusyPointer(true);
     focus.Displaced();
 
-    WriteListing(listing_, startAddress, state_.HexText, state_.ByteCount, [this] {
+    WriteListing(listing, startAddress, state_.HexText, state_.ByteCount, [this] {
         toolkit::ProcessPendingEvents();
         return state_.CancelRequested;
     });
 
-    rtxtProcessDump->SetText(listing_.Take());
     rtxtProcessDump->show();
     cmdDump->setText(kDumpCaption);
     cmdDump->setEnabled(true);

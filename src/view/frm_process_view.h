@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,24 +42,16 @@ public:
     ~frmProcessView() override;
 
     [[nodiscard]] const DumpState& state() const { return state_; }
+    // Larger counts are refused as ReadMemory refuses an invalid argument, before anything is
+    // read. By default the count whose dump, and a copy of its whole listing, still fits in
+    // the memory the machine has to give when the window is made.
+    void SetByteCountLimit(std::int64_t limit) { byteCountLimit_ = limit; }
 
 protected:
     void Form_Load() override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Holds the listing while the box is hidden, and hands it over whole when it is shown.
-    class HiddenListing final : public ListingSink {
-    public:
-        void Append(std::string_view text) override;
-        void SetEmpty() override { text_.clear(); }
-        void DropOpeningBreak() override;
-        [[nodiscard]] QString Take();
-
-    private:
-        QString text_;
-    };
-
     void createListing();
     void createAddressEntry();
     void createByteCountEntry();
@@ -79,7 +69,7 @@ private:
     kernel::ProcessServices& services_;
     DumpState state_;
     std::optional<std::uint64_t> targetStart_;
-    HiddenListing listing_;
+    std::int64_t byteCountLimit_;
 
     toolkit::Label* lbl00;
     toolkit::Label* lbl01;

@@ -53,7 +53,7 @@ TEST(Program, ListsPicksByNameAndDumpsTheTargetProcess) {
     ASSERT_NE(dump, nullptr);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->PID(), target.pid());
-    EXPECT_EQ(testsupport::ViewControls(*dump).listing->Text().toStdString(),
+    EXPECT_EQ(testsupport::ViewControls(*dump).listing->Text(),
               testsupport::ExpectedListing(fixture::kImageBase, testsupport::KnownHex(0, 1024)));
 }
 

@@ -57,7 +57,7 @@ TEST_F(DumpRequestEntry, ARejectedRequestIsReportedAndChangesNothing) {
         {"7FFFFC00", "1024", "アドレスの範囲が正しくありません", "範囲エラー", "txtAddress"},
         {"400000", "1000", "バイト数の値が正しくありません", "範囲エラー", "txtBytes"},
     };
-    const QString listing = controls_->listing->Text();
+    const std::string listing = controls_->listing->Text();
     for (const Case& c : cases) {
         controls_->listing->setFocus();
         ModalAnswerer answerer;
@@ -82,15 +82,14 @@ TEST_F(DumpRequestEntry, AnAcceptedRequestIsStoredAndDumpedWithCancelEnabledMean
     EXPECT_FALSE(controls_->cancel->isEnabled());
     EXPECT_EQ(window_->state().AddressText, "20000000");
     EXPECT_EQ(window_->state().ByteCount, 2048);
-    EXPECT_EQ(controls_->listing->Text().toStdString(),
-              ExpectedListing(fixture::kKnownBase, KnownHex(0, 2048)));
+    EXPECT_EQ(controls_->listing->Text(), ExpectedListing(fixture::kKnownBase, KnownHex(0, 2048)));
     EXPECT_EQ(controls_->listing->blockCount(), 128);
     EXPECT_EQ(controls_->dump->text(), "再ダンプ");
     EXPECT_TRUE(controls_->dump->isEnabled());
 }
 
 TEST_F(DumpRequestEntry, AReDumpWhoseReadFailsKeepsThePreviousListingButStoresTheRequest) {
-    const QString listing = controls_->listing->Text();
+    const std::string listing = controls_->listing->Text();
     ModalAnswerer answerer;
     Request("30000000", "1024");
     ASSERT_EQ(answerer.seen.size(), 1u);
@@ -114,6 +113,25 @@ TEST_F(DumpRequestEntry, ACountOfZeroPassesTheTestsAndIsReportedByTheRead) {
     EXPECT_EQ(window_->state().ByteCount, 0);
 }
 
+TEST_F(DumpRequestEntry, ACountAboveTheMemoryLimitIsRefusedBeforeAnythingIsRead) {
+    window_->SetByteCountLimit(2048);
+    const std::string listing = controls_->listing->Text();
+    ModalAnswerer answerer;
+    Request("20000000", "3072");
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, "ReadMemory 関数の引数が不正です");
+    EXPECT_EQ(answerer.seen[0].title, "関数呼出エラー");
+    EXPECT_EQ(window_->state().ByteCount, 3072);
+    EXPECT_EQ(window_->state().HexText, KnownHex(0, 1024));
+    EXPECT_EQ(controls_->listing->Text(), listing);
+    EXPECT_TRUE(controls_->listing->isVisible());
+    EXPECT_TRUE(controls_->dump->isEnabled());
+
+    Request("20000000", "2048");
+    EXPECT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(controls_->listing->Text(), ExpectedListing(fixture::kKnownBase, KnownHex(0, 2048)));
+}
+
 TEST_F(DumpRequestEntry, ACancelClickStopsAReDumpAfterTheCurrentByte) {
     QTimer::singleShot(50, [&] {
         ASSERT_TRUE(controls_->cancel->isEnabled());
@@ -128,7 +146,7 @@ TEST_F(DumpRequestEntry, ACancelClickStopsAReDumpAfterTheCurrentByte) {
     EXPECT_FALSE(window_->busyPointer());
     EXPECT_TRUE(window_->state().CancelRequested);
 
-    const std::string text = controls_->listing->Text().toStdString();
+    const std::string text = controls_->listing->Text();
     ASSERT_EQ(text.substr(0, 2), "\r\n");
     const std::size_t lastBreak = text.rfind("\r\n");
     const std::size_t lines = static_cast<std::size_t>(controls_->listing->blockCount()) - 1;
@@ -145,8 +163,7 @@ TEST_F(DumpRequestEntry, ADumpAfterACancelledOneWritesItsWholeListing) {
     ASSERT_TRUE(window_->state().CancelRequested);
 
     Request("20000000", "2048");
-    EXPECT_EQ(controls_->listing->Text().toStdString(),
-              ExpectedListing(fixture::kKnownBase, KnownHex(0, 2048)));
+    EXPECT_EQ(controls_->listing->Text(), ExpectedListing(fixture::kKnownBase, KnownHex(0, 2048)));
 }
 
 TEST_F(DumpRequestEntry, SpaceOnTheDumpButtonDumpsAgainAndAgainWithTheFocusKept) {
@@ -160,9 +177,7 @@ TEST_F(DumpRequestEntry, SpaceOnTheDumpButtonDumpsAgainAndAgainWithTheFocusKept)
         controls_->bytes->setText("2048");
         ASSERT_EQ(window_->focusWidget(), controls_->dump) << address;
         press(Qt::Key_Space);
-        EXPECT_EQ(controls_->listing->Text().toStdString(),
-                  ExpectedListing(base, KnownHex(0, 2048)))
-            << address;
+        EXPECT_EQ(controls_->listing->Text(), ExpectedListing(base, KnownHex(0, 2048))) << address;
     }
     EXPECT_EQ(window_->focusWidget(), controls_->dump);
 
@@ -175,8 +190,7 @@ TEST_F(DumpRequestEntry, SpaceOnTheDumpButtonDumpsAgainAndAgainWithTheFocusKept)
         QApplication::processEvents();
     }
     EXPECT_EQ(window_->state().AddressText, "20000000");
-    EXPECT_EQ(controls_->listing->Text().toStdString(),
-              ExpectedListing(fixture::kKnownBase, KnownHex(0, 1024)));
+    EXPECT_EQ(controls_->listing->Text(), ExpectedListing(fixture::kKnownBase, KnownHex(0, 1024)));
     EXPECT_EQ(window_->focusWidget(), controls_->dump);
 }
 
@@ -282,7 +296,7 @@ TEST_F(DumpRequestEntry, TheListingBoxTakesHexDigitsButNoBreaksOrSpaces) {
             {"other characters swallowed", "", Keys("g-xyz."), "", "rtxtProcessDump"},
             {"backspace passes", "AB", Key(Qt::Key_Backspace), "A", "rtxtProcessDump"},
         },
-        [&] { return controls_->listing->Text(); },
+        [&] { return QString::fromStdString(controls_->listing->Text()); },
         [&](const char* text) {
             controls_->listing->SetText(text);
             controls_->listing->moveCursor(QTextCursor::End);
@@ -351,8 +365,8 @@ TEST_F(DumpRequestEntry, KeysHeldWithModifiersGoThroughTheFiltersAndShortcutsSti
         c.box->setFocus();
         c.type(c.box);
         QApplication::processEvents();
-        const QString text =
-            c.box == listing ? controls_->listing->Text() : static_cast<QLineEdit*>(c.box)->text();
+        const QString text = c.box == listing ? QString::fromStdString(controls_->listing->Text())
+                                              : static_cast<QLineEdit*>(c.box)->text();
         EXPECT_EQ(text, c.after) << c.what;
         EXPECT_EQ(window_->focusWidget(), c.box) << c.what;
     }

@@ -78,7 +78,7 @@ TEST(DumpWindowOnLinux, AReDumpAfterTheTargetsIdWentToANewProcessListsNothingOfI
     controls.address->setText("30000000");
     controls.bytes->setText("1024");
     QTest::mouseClick(controls.dump, Qt::LeftButton);
-    const QString listing = controls.listing->Text();
+    const std::string listing = controls.listing->Text();
     ASSERT_EQ(window->state().HexText, std::string(2048, '1'));
 
     const std::optional<std::uint64_t> started =

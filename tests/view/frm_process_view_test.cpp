@@ -38,8 +38,7 @@ TEST_F(DumpWindow, LoadsWithTheListingOfTheTargetsBytesAtTheDefaultAddress) {
     const auto window = OpenView(source);
     const ViewControls controls(*window);
 
-    EXPECT_EQ(controls.listing->Text().toStdString(),
-              ExpectedListing(fixture::kImageBase, KnownHex(0, 1024)));
+    EXPECT_EQ(controls.listing->Text(), ExpectedListing(fixture::kImageBase, KnownHex(0, 1024)));
     EXPECT_TRUE(controls.listing->isVisible());
     EXPECT_EQ(controls.dump->text(), "再ダンプ");
     EXPECT_TRUE(controls.dump->isEnabled());
@@ -192,7 +191,7 @@ TEST(DumpWindowTarget, ADumpOfAProcessThatIsNoLongerTheTargetIsAnOpenError) {
     view::frmProcessView window(source, fake);
     window.Show();
     const ViewControls controls(window);
-    const QString listing = controls.listing->Text();
+    const std::string listing = controls.listing->Text();
     const std::string hex = window.state().HexText;
     ASSERT_EQ(hex.size(), 2048u);
 
