@@ -24,6 +24,14 @@ constexpr auto kHexPairs = [] {
     return pairs;
 }();
 
+// Through local pointers only: the digits written cannot alias the bytes or the table.
+void ToHex(const std::uint8_t* __restrict bytes, std::size_t size, char* __restrict digits) {
+    const char* pairs = kHexPairs.data();
+    for (std::size_t i = 0; i < size; ++i) {
+        std::memcpy(digits + 2 * i, pairs + 2 * std::size_t{bytes[i]}, 2);
+    }
+}
+
 [[nodiscard]] int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -95,10 +103,7 @@ ReadResult ReadMemory(kernel::ProcessServices& services, std::int32_t processId,
         return ReadResult::ReadFailed;
     }
 
-    char* digits = hex.data();
-    for (std::size_t i = 0; i < size; ++i) {
-        std::memcpy(digits + 2 * i, &kHexPairs[2 * std::size_t{buffer[i]}], 2);
-    }
+    ToHex(buffer.get(), size, hex.data());
     process.Close();
     hexText = std::move(hex);
     return ReadResult::Success;
