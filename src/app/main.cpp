@@ -1,11 +1,8 @@
-#include <QApplication>
-
+#include "program.h"
 #include "startup.h"
 
 int main(int, char** argv) {
-    // The program takes nothing from its command line, so Qt is given the program name alone.
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
+    toolkit::Application application(argv[0]);
     const auto window = app::Start();
-    return QApplication::exec();
+    return application.Run();
 }

@@ -1,23 +1,34 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include <string>
+#include <string_view>
 
+#include "control.h"
 #include "key_hook.h"
 
 namespace toolkit {
 
-// A multi-line box of plain text that scrolls and does not wrap. Its text joins lines with CR LF.
-class RichTextBox final : public QPlainTextEdit {
-    Q_OBJECT
-
+// A multi-line box of plain text that scrolls and does not wrap, its lines joined by CR LF; the
+// user can select and copy. While it is hidden it can be written a piece at a time at its end,
+// and showing it again costs no re-set of its whole text.
+class RichTextBox final : public Control {
 public:
-    explicit RichTextBox(QWidget* parent);
-    void SetKeyHook(KeyHook hook) { KeyHookFilter::Install(this, std::move(hook)); }
-    // Taken by value: a listing handed over whole has its line breaks converted in place.
-    void SetText(QString text);
-    [[nodiscard]] QString Text() const;
+    RichTextBox(Window& window, const Place& place, const Font& font);
+    void SetText(std::string_view text);
+    [[nodiscard]] std::string Text() const;
+    void SetKeyHook(KeyHook hook);
+
+    // Empties the box; then Append() adds text at its end. Meant for a hidden box.
+    void Clear();
+    void Append(std::string_view text);
+    // Removes a CR LF at the very start of the text, if there is one.
+    void DropOpeningBreak();
+    [[nodiscard]] int LineCount() const;
+
     // Lets the text begin `pixels` to the right of the box's left edge, border included.
-    void SetTextStart(qreal pixels);
+    void SetTextStart(double pixels);
+    // The width of one character of its font, in logical pixels.
+    [[nodiscard]] double CharWidthPixels() const;
 };
 
 }  // namespace toolkit

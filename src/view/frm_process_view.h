@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <cstdint>
 #include <string>
 
@@ -35,8 +33,6 @@ struct DumpState {
 // The dump window: a hex listing of a range of one process's memory, 16 bytes to a line, and
 // the entry of the next dump request.
 class frmProcessView final : public toolkit::Window {
-    Q_OBJECT
-
 public:
     explicit frmProcessView(const PidSource& selection,
                             kernel::ProcessServices& services = kernel::SystemServices());
@@ -46,25 +42,19 @@ public:
 
 protected:
     void Form_Load() override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Holds the listing while the box is hidden, and hands it over whole when it is shown.
-    class HiddenListing final : public ListingSink {
+    // The hidden listing box is the listing's sink while it is written.
+    class BoxListing final : public ListingSink {
     public:
-        void Append(std::string_view text) override;
-        void SetEmpty() override { text_.clear(); }
-        void DropOpeningBreak() override;
-        [[nodiscard]] QString Take();
+        explicit BoxListing(toolkit::RichTextBox& box) : box_(box) {}
+        void Append(std::string_view text) override { box_.Append(text); }
+        void SetEmpty() override { box_.Clear(); }
+        void DropOpeningBreak() override { box_.DropOpeningBreak(); }
 
     private:
-        QString text_;
+        toolkit::RichTextBox& box_;
     };
-
-    void createListing();
-    void createAddressEntry();
-    void createByteCountEntry();
-    void createButtons();
 
     void DumpMemory();
     void cmdDump_Click();
@@ -74,20 +64,19 @@ private:
     const PidSource& selection_;
     kernel::ProcessServices& services_;
     DumpState state_;
-    HiddenListing listing_;
 
-    toolkit::Label* lbl00;
-    toolkit::Label* lbl01;
-    toolkit::RichTextBox* rtxtProcessDump;
-    toolkit::Label* lbl02;
-    toolkit::TextBox* txtAddress;
-    toolkit::Label* lbl03;
-    toolkit::Label* lbl04;
-    toolkit::TextBox* txtBytes;
-    toolkit::UpDown* updBytes;
-    toolkit::CommandButton* cmdDump;
-    toolkit::CommandButton* cmdCancel;
-    toolkit::CommandButton* cmdEnd;
+    toolkit::Label lbl00;
+    toolkit::Label lbl01;
+    toolkit::RichTextBox rtxtProcessDump;
+    toolkit::Label lbl02;
+    toolkit::TextBox txtAddress;
+    toolkit::Label lbl03;
+    toolkit::Label lbl04;
+    toolkit::TextBox txtBytes;
+    toolkit::UpDown updBytes;
+    toolkit::CommandButton cmdDump;
+    toolkit::CommandButton cmdCancel;
+    toolkit::CommandButton cmdEnd;
 };
 
 }  // namespace view
