@@ -12,6 +12,7 @@
 #include "fixture_process.h"
 #include "hex.h"
 #include "list_box.h"
+#include "native.h"
 #include "process_operation.h"
 #include "rich_text_box.h"
 #include "startup.h"
@@ -72,8 +73,12 @@ TEST(WholeProgram, ListsPicksTheTargetByNameAndShowsItsImageAt00400000) {
 
     // The image's own header opens the listing; the rest of the block is what a read of the
     // same range gives.
-    const std::string shown = Named<toolkit::RichTextBox>(*dump, "rtxtProcessDump").Text();
+    // What the edit box on screen holds.
+    const auto& listing = Named<toolkit::RichTextBox>(*dump, "rtxtProcessDump");
+    const std::string shown =
+        toolkit::win32::Utf8(toolkit::win32::TextOf(toolkit::win32::HwndOf(listing)));
     EXPECT_EQ(shown.substr(0, 22), "00400000  4D 5A 90 00 ");
+    EXPECT_EQ(listing.Text(), shown);
     std::string hex;
     ASSERT_EQ(ProcessOperation::ReadMemory(target.pid(), "400000", 1024, hex),
               ProcessOperation::ReadResult::Success);
