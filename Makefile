@@ -1,9 +1,10 @@
 # make run: install, build and start nozoki.  make test: install, build and run every test.
+# make package: build the Debian package build/package/nozoki_VERSION_amd64.deb.
 JOBS := $(shell nproc)
 CTEST := ctest --output-on-failure -j $(JOBS)
 WINE := WINEPREFIX=$(CURDIR)/build/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 
-.PHONY: deps build run test bench format clean
+.PHONY: deps build run test package bench format clean
 
 deps:
 	scripts/install-deps
@@ -28,6 +29,18 @@ test: deps
 	rm -rf build/windows/wineprefix
 	$(WINE) wineboot --init
 	cd build/windows && $(WINE) $(CTEST); status=$$?; $(WINE) wineserver --kill; exit $$status
+
+# Built with Debian's own compiler and linker flags (hardening included), installed under /usr.
+package: deps
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	    -DNOZOKI_GUI=ON -DNOZOKI_TESTS=OFF -DNOZOKI_BENCH=OFF \
+	    -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build build/package -j $(JOBS)
+	rm -f build/package/nozoki_*.deb
+	cd build/package && cpack -G DEB
+	lintian --fail-on error build/package/nozoki_*.deb
 
 bench: deps
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DNOZOKI_GUI=ON -DNOZOKI_TESTS=OFF -DNOZOKI_BENCH=ON

@@ -184,10 +184,14 @@ TEST_F(DumpRequestEntry, AFocusTheUserMovedDuringADumpStaysWhereTheyPutIt) {
 
 TEST_F(DumpRequestEntry, TheSpinnerStepsTheCountWithinItsRange) {
     const std::tuple<const char*, int, const char*> steps[] = {
-        {"1024", 1, "2048"},       {"", 1, "3072"},  // nothing to step from in the box: the
-                                                     // spinner's own value
-        {"2048", -1, "1024"},      {"1024", -1, "1024"}, {"1047552", 1, "1048576"},
-        {"1048576", 1, "1048576"}, {"4096", -1, "3072"},
+        {"1024", 1, "2048"},
+        {"", 1, "3072"},  // nothing to step from in the box: the
+                          // spinner's own value
+        {"2048", -1, "1024"},
+        {"1024", -1, "1024"},
+        {"1047552", 1, "1048576"},
+        {"1048576", 1, "1048576"},
+        {"4096", -1, "3072"},
     };
     for (const auto& [from, direction, to] : steps) {
         controls_->bytes.SetText(from);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "fake_services.h"
 #include "fixture_layout.h"
 #include "fixture_process.h"
 #include "label.h"
@@ -186,6 +187,45 @@ TEST_F(DumpWindow, AFailedFirstReadIsReportedBeforeTheWindowOpensEmpty) {
         EXPECT_FALSE(controls.cancel.IsEnabled());
         EXPECT_FALSE(window->BusyPointer());
         EXPECT_EQ(window->state().HexText, "");
+    }
+}
+
+// A process ID the kernel has handed to a new process names someone else: a re-dump then
+// answers as for a process that cannot be opened, and keeps the listing of the real target.
+TEST(DumpWindowTarget, ADumpOfAProcessThatIsNoLongerTheTargetIsAnOpenError) {
+    testsupport::FakeServices fake;
+    constexpr std::uint32_t kPid = 8;
+    fake.processes[kPid] = {{0x00400000, std::vector<std::uint8_t>(2048, 0x5A), true}};
+    fake.startTimes[kPid] = 100;
+    const FixedPid source(static_cast<std::int32_t>(kPid));
+    view::frmProcessView window(source, fake);
+    window.Show();
+    const ViewControls controls(window);
+    const std::string listing = controls.listing.Text();
+    const std::string hex = window.state().HexText;
+    ASSERT_EQ(hex.size(), 2048u);
+
+    // Changed before the read, the other process is not even opened.
+    const std::pair<std::function<void()>, int> changes[] = {
+        {[&] { fake.startTimes[kPid] = 200; }, 0},
+        {[&] {
+             fake.startTimes[kPid] = 100;
+             fake.duringRead = [&] { fake.startTimes[kPid] = 300; };
+         },
+         1},
+    };
+    for (const auto& [change, opens] : changes) {
+        change();
+        const int opened = fake.CountCalls("OpenProcess");
+        MessageAnswerer answerer;
+        controls.bytes.SetText("2048");
+        testsupport::Click(controls.dump);
+        ASSERT_EQ(answerer.seen.size(), 1u);
+        EXPECT_EQ(answerer.seen[0].text, "プロセスのオープンに失敗しました");
+        EXPECT_EQ(answerer.seen[0].title, "オープンエラー");
+        EXPECT_EQ(controls.listing.Text(), listing);
+        EXPECT_EQ(window.state().HexText, hex);
+        EXPECT_EQ(fake.CountCalls("OpenProcess") - opened, opens);
     }
 }
 
