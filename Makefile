@@ -1,5 +1,6 @@
 # make run: install, build and start nozoki.  make test: install, build and run every test.
 # make windows: cross-build nozoki.exe for 64-bit Windows.
+# make package: build the Debian package build/package/nozoki_VERSION_amd64.deb.
 JOBS := $(shell nproc)
 CTEST := ctest --output-on-failure -j $(JOBS)
 WINE := WINEPREFIX=$(CURDIR)/build/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
@@ -7,7 +8,7 @@ WINDOWS_EXE := build/windows-release/src/app/nozoki.exe
 # Debian's wine32 runs the 32-bit build; without it that build is only compiled.
 WINE32_MISSING := $(if $(wildcard /usr/lib/wine/wine),,32-bit Wine is not installed (wine32:i386))
 
-.PHONY: deps build run windows test bench format clean
+.PHONY: deps build run windows test package bench format clean
 
 deps:
 	scripts/install-deps
@@ -53,6 +54,18 @@ test: deps
 	    fi; \
 	fi; \
 	$(WINE) wineserver --kill; exit $$status
+
+# Built with Debian's own compiler and linker flags (hardening included), installed under /usr.
+package: deps
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	    -DNOZOKI_GUI=ON -DNOZOKI_TESTS=OFF -DNOZOKI_BENCH=OFF \
+	    -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build build/package -j $(JOBS)
+	rm -f build/package/nozoki_*.deb
+	cd build/package && cpack -G DEB
+	lintian --fail-on error build/package/nozoki_*.deb
 
 bench: deps
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DNOZOKI_GUI=ON -DNOZOKI_TESTS=OFF -DNOZOKI_BENCH=ON

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,11 @@ public:
 
     // Bytes in the system's ANSI code page to UTF-8; every NUL byte stays one NUL character.
     [[nodiscard]] virtual std::string AnsiToText(std::string_view bytes) = 0;
+
+    // When the process with this ID started, on the platform's own clock; two processes that held
+    // the same ID one after the other give different values. Nothing when no such process runs.
+    [[nodiscard]] virtual std::optional<std::uint64_t> ProcessStartTime(
+        std::uint32_t processId) = 0;
 };
 
 // The services of the OS this program was built for.

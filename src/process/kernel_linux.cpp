@@ -1,23 +1,31 @@
-// The process services on Linux. A process handle is the read-only /proc/PID/mem descriptor,
+// The process services on Linux. A process handle holds the read-only /proc/PID/mem descriptor,
 // whose opening is the kernel's ptrace access check, without attaching to or stopping the
 // target; reads go through process_vm_readv, which, like the Windows read, fails on pages the
-// target itself may not read.
+// target itself may not read. Handles are numbers in a table of the back end's, so a stale or
+// foreign one is refused, as Windows refuses it, rather than followed.
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "kernel.h"
@@ -27,12 +35,6 @@ namespace kernel {
 namespace {
 
 constexpr unsigned long kPfKthread = 0x00200000;  // task flag of kernel threads
-
-// What a Handle points at; CloseHandle deletes it.
-class KernelObject {
-public:
-    virtual ~KernelObject() = default;
-};
 
 class UniqueFd {
 public:
@@ -51,7 +53,7 @@ private:
     int fd_;
 };
 
-class OpenedProcess final : public KernelObject {
+class OpenedProcess {
 public:
     OpenedProcess(pid_t pid, int memFd, bool mayRead) : pid_(pid), mem_(memFd), mayRead_(mayRead) {}
     [[nodiscard]] pid_t pid() const { return pid_; }
@@ -68,7 +70,7 @@ struct ProcessInfo {
     std::string exeName;
 };
 
-class Snapshot final : public KernelObject {
+class Snapshot {
 public:
     explicit Snapshot(std::vector<ProcessInfo> processes) : processes_(std::move(processes)) {}
 
@@ -92,52 +94,138 @@ private:
     std::size_t next_ = 0;
 };
 
-template <class T>
-[[nodiscard]] T* As(Handle handle) {
-    return dynamic_cast<T*>(reinterpret_cast<KernelObject*>(handle));
-}
+using KernelObject = std::variant<OpenedProcess, Snapshot>;
 
-[[nodiscard]] Handle ToHandle(KernelObject* object) {
-    return reinterpret_cast<Handle>(object);
-}
+// The objects behind the live handles. Numbers are never handed out twice, so a closed handle
+// stays refused even after later opens.
+class HandleTable {
+public:
+    template <class T, class... Args>
+    [[nodiscard]] Handle Add(Args&&... args) {
+        const std::lock_guard lock(mutex_);
+        // Steps of 4, as Windows hands them out; never 0 or -1.
+        next_ += 4;
+        objects_.try_emplace(next_, std::in_place_type<T>, std::forward<Args>(args)...);
+        return next_;
+    }
+
+    // Runs `use` on the object of type T behind `handle` under the table's lock; false when the
+    // table holds no such object.
+    template <class T, class Use>
+    bool With(Handle handle, Use use) {
+        const std::lock_guard lock(mutex_);
+        const auto found = objects_.find(handle);
+        if (found == objects_.end()) {
+            return false;
+        }
+        T* object = std::get_if<T>(&found->second);
+        return object != nullptr && use(*object);
+    }
+
+    bool Remove(Handle handle) {
+        const std::lock_guard lock(mutex_);
+        return objects_.erase(handle) == 1;
+    }
+
+private:
+    std::mutex mutex_;
+    Handle next_ = 0;
+    std::map<Handle, KernelObject> objects_;
+};
 
 [[nodiscard]] std::string ProcPath(pid_t pid, const char* entry) {
     return "/proc/" + std::to_string(pid) + "/" + entry;
 }
 
-// Kernel threads have no user memory, so they are not listed.
-[[nodiscard]] bool IsUserProcess(pid_t pid) {
-    std::ifstream stat(ProcPath(pid, "stat"));
-    std::string line;
-    if (!std::getline(stat, line)) {
-        return false;
-    }
-    // The command name in parentheses may itself hold spaces and parentheses.
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) {
-        return false;
-    }
-    std::istringstream fields(line.substr(close + 1));
-    std::string field;
-    unsigned long flags = 0;
-    for (int i = 3; i <= 9 && fields >> field; ++i) {
-        if (i == 9) {
-            flags = std::strtoul(field.c_str(), nullptr, 10);
+// The whole of a /proc file, as the bytes the kernel gives.
+[[nodiscard]] std::string ReadProcFile(pid_t pid, const char* entry) {
+    std::ifstream file(ProcPath(pid, entry), std::ios::binary);
+    std::ostringstream whole;
+    whole << file.rdbuf();
+    return whole.str();
+}
+
+// The fields of /proc/PID/stat from the third, the state, on; empty when the process is gone.
+// The command name before them may hold any byte, line breaks and parentheses included, so they
+// begin after the record's last ')'.
+class StatFields {
+public:
+    explicit StatFields(pid_t pid) {
+        const std::string record = ReadProcFile(pid, "stat");
+        const auto close = record.rfind(')');
+        if (close == std::string::npos) {
+            return;
+        }
+        std::istringstream fields(record.substr(close + 1));
+        for (std::string field; fields >> field;) {
+            fields_.push_back(std::move(field));
         }
     }
-    return (flags & kPfKthread) == 0;
+
+    // Field `number` as the proc(5) page counts them, from 1; empty when there is none.
+    [[nodiscard]] std::string Text(std::size_t number) const {
+        return number >= 3 && number - 3 < fields_.size() ? fields_[number - 3] : std::string();
+    }
+    [[nodiscard]] unsigned long long Number(std::size_t number) const {
+        return std::strtoull(Text(number).c_str(), nullptr, 10);
+    }
+    [[nodiscard]] bool empty() const { return fields_.empty(); }
+
+private:
+    std::vector<std::string> fields_;
+};
+
+// A process that ended and waits to be reaped (a zombie), or one on its way out, runs no more.
+[[nodiscard]] bool IsRunning(const StatFields& stat) {
+    const std::string state = stat.Text(3);
+    return !stat.empty() && state != "Z" && state != "X";
+}
+
+// Kernel threads have no user memory, nor have processes that no longer run, so none of them
+// is listed.
+[[nodiscard]] bool IsListed(pid_t pid) {
+    const StatFields stat(pid);
+    return IsRunning(stat) && (stat.Number(9) & kPfKthread) == 0;
+}
+
+// /proc also answers for the ID of each thread, which names no process unless it leads its group.
+[[nodiscard]] bool IsThreadGroupLeader(pid_t pid) {
+    std::istringstream status(ReadProcFile(pid, "status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Tgid:")) {
+            return std::strtol(line.c_str() + 5, nullptr, 10) == pid;
+        }
+    }
+    return false;
+}
+
+// The kernel adds this to the link of an executable whose file was deleted.
+constexpr std::string_view kDeletedSuffix = " (deleted)";
+
+[[nodiscard]] bool IsSameFile(const std::string& path, const std::string& other) {
+    struct stat a {};
+    struct stat b {};
+    return ::stat(path.c_str(), &a) == 0 && ::stat(other.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 [[nodiscard]] std::string ExecutableName(pid_t pid) {
     std::array<char, 4096> target{};
-    const ssize_t length = ::readlink(ProcPath(pid, "exe").c_str(), target.data(), target.size());
+    const std::string link = ProcPath(pid, "exe");
+    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
     if (length > 0 && static_cast<std::size_t>(length) < target.size()) {
-        const std::string path(target.data(), static_cast<std::size_t>(length));
+        std::string path(target.data(), static_cast<std::size_t>(length));
+        // A file may be named so in earnest: then the path still leads to the executable.
+        if (path.ends_with(kDeletedSuffix) && !IsSameFile(path, link)) {
+            path.resize(path.size() - kDeletedSuffix.size());
+        }
         return path.substr(path.rfind('/') + 1);
     }
-    std::ifstream comm(ProcPath(pid, "comm"));
-    std::string name;
-    std::getline(comm, name);
+    // The name may hold a line break of its own; only the one the kernel ends it with goes.
+    std::string name = ReadProcFile(pid, "comm");
+    if (name.ends_with('\n')) {
+        name.pop_back();
+    }
     return name;
 }
 
@@ -158,9 +246,20 @@ template <class T>
     return ids;
 }
 
+// The C and POSIX locales name plain ASCII, or no character set at all; the system's file
+// names are UTF-8 all the same, so they are read as such rather than lost to U+FFFD.
+[[nodiscard]] const char* AnsiCodeSet() {
+    const char* codeSet = ::nl_langinfo(CODESET);
+    if (codeSet == nullptr || *codeSet == '\0' || std::strcmp(codeSet, "ANSI_X3.4-1968") == 0 ||
+        std::strcmp(codeSet, "ASCII") == 0 || std::strcmp(codeSet, "US-ASCII") == 0) {
+        return "UTF-8";
+    }
+    return codeSet;
+}
+
 class IconvConverter {
 public:
-    IconvConverter() : cd_(::iconv_open("UTF-8", ::nl_langinfo(CODESET))) {}
+    IconvConverter() : cd_(::iconv_open("UTF-8", AnsiCodeSet())) {}
     ~IconvConverter() {
         if (valid()) {
             static_cast<void>(::iconv_close(cd_));
@@ -209,30 +308,30 @@ public:
             return kNoHandle;
         }
         const bool mayRead = (desiredAccess & kProcessVmRead) != 0;
-        return ToHandle(new OpenedProcess(pid, memFd, mayRead));
+        return handles_.Add<OpenedProcess>(pid, memFd, mayRead);
     }
 
     bool ReadProcessMemory(Handle process, std::uint32_t baseAddress, void* buffer,
                            std::size_t size, std::uint32_t* bytesRead) override {
-        const OpenedProcess* opened = As<OpenedProcess>(process);
-        if (opened == nullptr || !opened->mayRead()) {
-            return false;
-        }
-        const iovec local{.iov_base = buffer, .iov_len = size};
-        const iovec remote{.iov_base = reinterpret_cast<void*>(std::uintptr_t{baseAddress}),
-                           .iov_len = size};
-        const ssize_t copied = ::process_vm_readv(opened->pid(), &local, 1, &remote, 1, 0);
         if (bytesRead != nullptr) {
-            *bytesRead = copied > 0 ? static_cast<std::uint32_t>(copied) : 0;
+            *bytesRead = 0;
         }
-        return copied >= 0 && static_cast<std::size_t>(copied) == size;
+        return handles_.With<OpenedProcess>(process, [&](const OpenedProcess& opened) {
+            if (!opened.mayRead()) {
+                return false;
+            }
+            const iovec local{.iov_base = buffer, .iov_len = size};
+            const iovec remote{.iov_base = reinterpret_cast<void*>(std::uintptr_t{baseAddress}),
+                               .iov_len = size};
+            const ssize_t copied = ::process_vm_readv(opened.pid(), &local, 1, &remote, 1, 0);
+            if (bytesRead != nullptr && copied > 0) {
+                *bytesRead = static_cast<std::uint32_t>(copied);
+            }
+            return copied >= 0 && static_cast<std::size_t>(copied) == size;
+        });
     }
 
-    bool CloseHandle(Handle handle) override {
-        KernelObject* object = As<KernelObject>(handle);
-        delete object;
-        return object != nullptr;
-    }
+    bool CloseHandle(Handle handle) override { return handles_.Remove(handle); }
 
     Handle CreateToolhelp32Snapshot(std::uint32_t flags, std::uint32_t) override {
         if ((flags & kTh32csSnapProcess) == 0) {
@@ -246,21 +345,21 @@ public:
         processes.reserve(ids.size());
         for (const pid_t pid : ids) {
             // A process that ended since the directory was read fails this test too.
-            if (IsUserProcess(pid)) {
+            if (IsListed(pid)) {
                 processes.push_back({static_cast<std::uint32_t>(pid), ExecutableName(pid)});
             }
         }
-        return ToHandle(new Snapshot(std::move(processes)));
+        return handles_.Add<Snapshot>(std::move(processes));
     }
 
     bool Process32First(Handle snapshot, PROCESSENTRY32* entry) override {
-        Snapshot* taken = As<Snapshot>(snapshot);
-        return taken != nullptr && taken->Deliver(0, entry);
+        return handles_.With<Snapshot>(snapshot,
+                                       [&](Snapshot& taken) { return taken.Deliver(0, entry); });
     }
 
     bool Process32Next(Handle snapshot, PROCESSENTRY32* entry) override {
-        Snapshot* taken = As<Snapshot>(snapshot);
-        return taken != nullptr && taken->Deliver(taken->next(), entry);
+        return handles_.With<Snapshot>(
+            snapshot, [&](Snapshot& taken) { return taken.Deliver(taken.next(), entry); });
     }
 
     std::string AnsiToText(std::string_view bytes) override {
@@ -270,6 +369,24 @@ public:
         }
         return converter.Convert(bytes);
     }
+
+    // Field 22 of the stat record: clock ticks from boot to the start. An ID comes round again
+    // only after the kernel has handed out all others, long after the tick has moved on.
+    std::optional<std::uint64_t> ProcessStartTime(std::uint32_t processId) override {
+        const auto pid = static_cast<pid_t>(processId);
+        if (pid <= 0) {
+            return std::nullopt;
+        }
+        const StatFields stat(pid);
+        const std::string start = stat.Text(22);
+        if (!IsRunning(stat) || start.empty() || !IsThreadGroupLeader(pid)) {
+            return std::nullopt;
+        }
+        return std::strtoull(start.c_str(), nullptr, 10);
+    }
+
+private:
+    HandleTable handles_;
 };
 
 }  // namespace

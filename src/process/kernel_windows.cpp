@@ -6,20 +6,33 @@
 #include <windows.h>
 // tlhelp32.h needs the types of windows.h.
 #include <tlhelp32.h>
+// Where UNICODE is defined, as Qt and Win32 GUI builds define it, these names stand for the
+// wide record and walk functions; the services take the ANSI record, and kernel.h's own
+// PROCESSENTRY32 and Process32First/Next must keep their names.
+#undef PROCESSENTRY32
+#undef PPROCESSENTRY32
+#undef LPPROCESSENTRY32
+#undef Process32First
+#undef Process32Next
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace kernel {
 
 namespace {
 
+// The platform's ANSI record by its tag, which no UNICODE macro renames.
+using NativeEntry = ::tagPROCESSENTRY32;
+
 // The record is handed to the platform as it stands, so both layouts must be one.
-static_assert(sizeof(PROCESSENTRY32) == sizeof(::PROCESSENTRY32));
-static_assert(offsetof(PROCESSENTRY32, th32ProcessID) == offsetof(::PROCESSENTRY32, th32ProcessID));
-static_assert(offsetof(PROCESSENTRY32, szExeFile) == offsetof(::PROCESSENTRY32, szExeFile));
-static_assert(sizeof(PROCESSENTRY32::szExeFile) == sizeof(::PROCESSENTRY32::szExeFile));
+static_assert(sizeof(PROCESSENTRY32) == sizeof(NativeEntry));
+static_assert(offsetof(PROCESSENTRY32, th32ProcessID) == offsetof(NativeEntry, th32ProcessID));
+static_assert(offsetof(PROCESSENTRY32, szExeFile) == offsetof(NativeEntry, szExeFile));
+static_assert(sizeof(PROCESSENTRY32::szExeFile) == sizeof(NativeEntry::szExeFile));
 
 [[nodiscard]] HANDLE Native(Handle handle) {
     return reinterpret_cast<HANDLE>(handle);
@@ -29,16 +42,33 @@ static_assert(sizeof(PROCESSENTRY32::szExeFile) == sizeof(::PROCESSENTRY32::szEx
     return reinterpret_cast<Handle>(handle);
 }
 
-using ProcessWalk = BOOL(WINAPI*)(HANDLE, ::PROCESSENTRY32*);
+using ProcessWalk = BOOL(WINAPI*)(HANDLE, NativeEntry*);
 
 // Passes the record through the platform's own type, bytes behind the name included.
 [[nodiscard]] bool Walk(ProcessWalk walk, Handle snapshot, PROCESSENTRY32* entry) {
-    ::PROCESSENTRY32 native;
+    NativeEntry native;
     std::memcpy(&native, entry, sizeof(native));
     const bool delivered = walk(Native(snapshot), &native) != FALSE;
     std::memcpy(entry, &native, sizeof(native));
     return delivered;
 }
+
+// Closes a handle of kernel32's on every path.
+class OwnedHandle {
+public:
+    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+    ~OwnedHandle() {
+        if (handle_ != nullptr) {
+            static_cast<void>(::CloseHandle(handle_));
+        }
+    }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    [[nodiscard]] HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
 
 class WindowsServices final : public ProcessServices {
 public:
@@ -93,6 +123,27 @@ public:
             return std::string(bytes);
         }
         return text;
+    }
+
+    std::optional<std::uint64_t> ProcessStartTime(std::uint32_t processId) override {
+        const OwnedHandle process(
+            ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+        if (process.get() == nullptr) {
+            return std::nullopt;
+        }
+        // A process that has ended lives on as long as anyone holds a handle to it.
+        DWORD exitCode = 0;
+        if (::GetExitCodeProcess(process.get(), &exitCode) == FALSE || exitCode != STILL_ACTIVE) {
+            return std::nullopt;
+        }
+        FILETIME creation{};
+        FILETIME exit{};
+        FILETIME kernelTime{};
+        FILETIME userTime{};
+        if (::GetProcessTimes(process.get(), &creation, &exit, &kernelTime, &userTime) == FALSE) {
+            return std::nullopt;
+        }
+        return std::uint64_t{creation.dwHighDateTime} << 32 | creation.dwLowDateTime;
     }
 };
 

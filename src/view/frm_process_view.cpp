@@ -59,10 +59,9 @@ frmProcessView::frmProcessView(const PidSource& selection, kernel::ProcessServic
       cmdCancel(*this, layout::cmdCancel, "キャンセル"),
       cmdEnd(*this, layout::cmdEnd, "終了") {
     // The byte columns begin right under the header's first cell.
-    rtxtProcessDump.SetTextStart(
-        toolkit::TwipsToPixels(layout::lbl01.left) -
-        toolkit::TwipsToPixels(layout::rtxtProcessDump.left) -
-        kAddressColumnChars * rtxtProcessDump.CharWidthPixels());
+    rtxtProcessDump.SetTextStart(toolkit::TwipsToPixels(layout::lbl01.left) -
+                                 toolkit::TwipsToPixels(layout::rtxtProcessDump.left) -
+                                 kAddressColumnChars * rtxtProcessDump.CharWidthPixels());
     rtxtProcessDump.SetKeyHook(
         [](int code) { return code == toolkit::kEnter ? 0 : FilterHexKey(code); });
     txtAddress.SetKeyHook(EntryKeyHook(txtAddress, FilterHexKey));
@@ -85,6 +84,7 @@ frmProcessView::~frmProcessView() = default;
 
 void frmProcessView::Form_Load() {
     state_.TargetPid = selection_.PID();
+    targetStart_ = services_.ProcessStartTime(static_cast<std::uint32_t>(state_.TargetPid));
     state_.AddressText = kDefaultAddress;
     state_.ByteCount = kDefaultByteCount;
     txtAddress.SetText(state_.AddressText);
@@ -93,12 +93,26 @@ void frmProcessView::Form_Load() {
     DumpMemory();
 }
 
+bool frmProcessView::StillTheTarget() const {
+    return targetStart_.has_value() &&
+           services_.ProcessStartTime(static_cast<std::uint32_t>(state_.TargetPid)) == targetStart_;
+}
+
 void frmProcessView::DumpMemory() {
     using ProcessOperation::ReadResult;
-    const ReadResult result = ProcessOperation::ReadMemory(
-        services_, state_.TargetPid, state_.AddressText, state_.ByteCount, state_.HexText);
+    // The block is taken only when the process was the target both before and after the read.
+    std::string block;
+    ReadResult result = ReadResult::OpenFailed;
+    if (StillTheTarget()) {
+        result = ProcessOperation::ReadMemory(services_, state_.TargetPid, state_.AddressText,
+                                              state_.ByteCount, block);
+        if (result == ReadResult::Success && !StillTheTarget()) {
+            result = ReadResult::OpenFailed;
+        }
+    }
     switch (result) {
         case ReadResult::Success:
+            state_.HexText = std::move(block);
             break;
         case ReadResult::InvalidArgument:
             toolkit::ShowMessage(*this, "ReadMemory 関数の引数が不正です", "関数呼出エラー");

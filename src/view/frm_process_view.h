@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "command_button.h"
@@ -56,6 +57,9 @@ private:
         toolkit::RichTextBox& box_;
     };
 
+    // Whether the target is still the process it was when the window loaded, and not another
+    // one that has since been given its ID.
+    [[nodiscard]] bool StillTheTarget() const;
     void DumpMemory();
     void cmdDump_Click();
     void cmdCancel_Click() { state_.CancelRequested = true; }
@@ -64,6 +68,7 @@ private:
     const PidSource& selection_;
     kernel::ProcessServices& services_;
     DumpState state_;
+    std::optional<std::uint64_t> targetStart_;
 
     toolkit::Label lbl00;
     toolkit::Label lbl01;

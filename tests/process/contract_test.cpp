@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fake_services.h"
@@ -30,6 +31,8 @@ public:
     virtual std::string exeName() = 0;
     // Whether the OS's own services are under test, rather than the fake.
     virtual bool isSystem() const = 0;
+    // Ends the target; pid() stays what it was.
+    virtual void End() = 0;
 };
 
 class FakeTarget final : public Target {
@@ -49,6 +52,7 @@ public:
     std::int32_t pid() override { return kPid; }
     std::string exeName() override { return "target.exe"; }
     bool isSystem() const override { return false; }
+    void End() override { fake_.processes.erase(kPid); }
 
 private:
     static std::vector<std::uint8_t> KnownBlock(std::size_t size) {
@@ -64,13 +68,16 @@ private:
 
 class RealTarget final : public Target {
 public:
+    RealTarget() : process_(std::in_place), pid_(process_->pid()) {}
     kernel::ProcessServices& services() override { return kernel::SystemServices(); }
-    std::int32_t pid() override { return process_.pid(); }
+    std::int32_t pid() override { return pid_; }
     std::string exeName() override { return testsupport::FixtureProcess::ExecutableName(); }
     bool isSystem() const override { return true; }
+    void End() override { process_.reset(); }
 
 private:
-    testsupport::FixtureProcess process_;
+    std::optional<testsupport::FixtureProcess> process_;
+    std::int32_t pid_;
 };
 
 struct Implementation {
@@ -81,6 +88,11 @@ struct Implementation {
 void PrintTo(const Implementation& implementation, std::ostream* os) {
     *os << implementation.name;
 }
+
+const Implementation kImplementations[] = {
+    {"Fake", [] { return std::make_unique<FakeTarget>(); }},
+    {"System", [] { return std::make_unique<RealTarget>(); }},
+};
 
 class ProcessServicesContract : public testing::TestWithParam<Implementation> {
 protected:
@@ -123,38 +135,53 @@ TEST_P(ProcessServicesContract, ReadsTheLastBytesBeforeANoAccessPage) {
     EXPECT_EQ(hex, testsupport::KnownHex(fixture::kPageSize - 1024, 1024));
 }
 
-TEST_P(ProcessServicesContract, FailuresLeaveTheOutputUntouched) {
-    struct Case {
-        const char* what;
-        std::uint32_t address;
-        std::int32_t count;
-        bool wineReads;
-    };
-    const Case cases[] = {
-        {"nothing mapped", fixture::kUnmappedBase, 1024, false},
-        {"reserved, never committed", fixture::kReservedBase, 1024, true},
-        {"runs into the no-access page", fixture::kNoAccessPage - 1024, 2048, true},
-        {"ends one byte into the no-access page", fixture::kNoAccessPage - 15, 16, true},
-        {"within the no-access page", fixture::kNoAccessPage, 16, true},
-    };
-    for (const Case& c : cases) {
-        if (c.wineReads && target_->isSystem() && testsupport::RunningUnderWine()) {
-            // Wine reads another process through /proc/PID/mem, which copies pages that are
-            // reserved or no-access; Windows refuses them.
-            std::printf("skipped under Wine: %s\n", c.what);
-            continue;
-        }
-        std::string out = "before";
-        EXPECT_EQ(Read(c.address, c.count, out), ReadResult::ReadFailed) << c.what;
-        EXPECT_EQ(out, "before") << c.what;
-    }
-}
-
 TEST_P(ProcessServicesContract, AProcessThatDoesNotExistCannotBeOpened) {
     std::string out = "before";
     EXPECT_EQ(ReadMemory(target_->services(), testsupport::UnusedProcessId(), "400000", 1024, out),
               ReadResult::OpenFailed);
     EXPECT_EQ(out, "before");
+}
+
+TEST_P(ProcessServicesContract, AClosedHandleOrOneOfTheOtherKindIsRefused) {
+    kernel::ProcessServices& services = target_->services();
+    const kernel::Handle process =
+        services.OpenProcess(kernel::kProcessVmRead | kernel::kProcessVmOperation, false,
+                             static_cast<std::uint32_t>(target_->pid()));
+    ASSERT_NE(process, kernel::kNoHandle);
+    const kernel::Handle snapshot =
+        services.CreateToolhelp32Snapshot(kernel::kTh32csSnapProcess, 0);
+    ASSERT_NE(snapshot, kernel::kInvalidHandleValue);
+    char byte = 0;
+    std::uint32_t read = 0;
+    kernel::PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    EXPECT_FALSE(services.ReadProcessMemory(snapshot, fixture::kKnownBase, &byte, 1, &read));
+    EXPECT_FALSE(services.Process32First(process, &entry));
+
+    EXPECT_TRUE(services.CloseHandle(process));
+    EXPECT_FALSE(services.ReadProcessMemory(process, fixture::kKnownBase, &byte, 1, &read));
+    EXPECT_FALSE(services.CloseHandle(process));
+
+    ASSERT_TRUE(services.Process32First(snapshot, &entry));
+    EXPECT_TRUE(services.CloseHandle(snapshot));
+    EXPECT_FALSE(services.Process32Next(snapshot, &entry));
+    EXPECT_FALSE(services.Process32First(snapshot, &entry));
+    EXPECT_FALSE(services.CloseHandle(snapshot));
+}
+
+TEST_P(ProcessServicesContract, TheStartTimeHoldsWhileTheProcessRunsAndGoesWithIt) {
+    kernel::ProcessServices& services = target_->services();
+    const auto pid = static_cast<std::uint32_t>(target_->pid());
+    const std::optional<std::uint64_t> started = services.ProcessStartTime(pid);
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(services.ProcessStartTime(pid), started);
+    EXPECT_EQ(services.ProcessStartTime(static_cast<std::uint32_t>(testsupport::UnusedProcessId())),
+              std::nullopt);
+
+    target_->End();
+    // Should the ID have come round again already, it names another process.
+    const std::optional<std::uint64_t> after = services.ProcessStartTime(pid);
+    EXPECT_TRUE(!after || *after != *started) << *after;
 }
 
 TEST_P(ProcessServicesContract, ListsTheTargetOnceByNameWithItsIdInTheSameRow) {
@@ -173,10 +200,72 @@ TEST_P(ProcessServicesContract, ListsTheTargetOnceByNameWithItsIdInTheSameRow) {
     EXPECT_EQ(names.rows[rows[0]], target_->exeName());
 }
 
+INSTANTIATE_TEST_SUITE_P(Implementations, ProcessServicesContract,
+                         testing::ValuesIn(kImplementations),
+                         [](const testing::TestParamInfo<Implementation>& info) {
+                             return info.param.name;
+                         });
+
+struct ReadFailure {
+    const char* name;
+    std::uint32_t address;
+    std::int32_t count;
+    // Wine reads another process through /proc/PID/mem, which copies pages that are reserved
+    // or no-access; Windows refuses them.
+    bool wineReads;
+};
+
+void PrintTo(const ReadFailure& failure, std::ostream* os) {
+    *os << failure.name;
+}
+
+const ReadFailure kReadFailures[] = {
+    {"NothingMapped", fixture::kUnmappedBase, 1024, false},
+    {"ReservedNeverCommitted", fixture::kReservedBase, 1024, true},
+    {"RunsIntoTheNoAccessPage", fixture::kNoAccessPage - 1024, 2048, true},
+    {"EndsOneByteIntoTheNoAccessPage", fixture::kNoAccessPage - 15, 16, true},
+    {"WithinTheNoAccessPage", fixture::kNoAccessPage, 16, true},
+};
+
+class ReadFailureContract : public testing::TestWithParam<std::tuple<Implementation, ReadFailure>> {
+};
+
+TEST_P(ReadFailureContract, LeavesTheOutputUntouched) {
+    const auto& [implementation, failure] = GetParam();
+    const std::unique_ptr<Target> target = implementation.make();
+    if (failure.wineReads && target->isSystem() && testsupport::RunningUnderWine()) {
+        GTEST_SKIP() << "Wine reads reserved and no-access pages of another process, through "
+                        "/proc/PID/mem, where Windows refuses them";
+    }
+    std::string out = "before";
+    EXPECT_EQ(ReadMemory(target->services(), target->pid(), testsupport::Hex8(failure.address),
+                         failure.count, out),
+              ReadResult::ReadFailed);
+    EXPECT_EQ(out, "before");
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Implementations, ProcessServicesContract,
-    testing::Values(Implementation{"Fake", [] { return std::make_unique<FakeTarget>(); }},
-                    Implementation{"System", [] { return std::make_unique<RealTarget>(); }}),
-    [](const testing::TestParamInfo<Implementation>& info) { return info.param.name; });
+    Implementations, ReadFailureContract,
+    testing::Combine(testing::ValuesIn(kImplementations), testing::ValuesIn(kReadFailures)),
+    [](const testing::TestParamInfo<std::tuple<Implementation, ReadFailure>>& info) {
+        return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+    });
+
+TEST(SystemServices, AProcessStartedAfterAnotherEndedDoesNotSeemToHaveStartedBefore) {
+    kernel::ProcessServices& services = kernel::SystemServices();
+    std::optional<std::uint64_t> first;
+    {
+        const testsupport::FixtureProcess earlier;
+        first = services.ProcessStartTime(static_cast<std::uint32_t>(earlier.pid()));
+    }
+    ASSERT_TRUE(first.has_value());
+    const testsupport::FixtureProcess later;
+    const std::optional<std::uint64_t> next =
+        services.ProcessStartTime(static_cast<std::uint32_t>(later.pid()));
+    ASSERT_TRUE(next.has_value());
+    // On Linux the clock counts hundredths of a second, so two processes may share a tick; only
+    // an ID that comes round again is promised another value.
+    EXPECT_GE(*next, *first);
+}
 
 }  // namespace

@@ -22,6 +22,9 @@ kernel::Handle FakeServices::OpenProcess(std::uint32_t desiredAccess, bool inher
 bool FakeServices::ReadProcessMemory(kernel::Handle process, std::uint32_t baseAddress,
                                      void* buffer, std::size_t size, std::uint32_t* bytesRead) {
     calls.push_back("ReadProcessMemory");
+    if (duringRead) {
+        duringRead();
+    }
     if (!openHandles.contains(process)) {
         return false;
     }
@@ -48,7 +51,7 @@ bool FakeServices::CloseHandle(kernel::Handle handle) {
     if (watchedOutput != nullptr) {
         outputAtClose = *watchedOutput;
     }
-    if (handle == snapshotHandle_) {
+    if (handle != kernel::kNoHandle && handle == snapshotHandle_) {
         snapshotHandle_ = kernel::kNoHandle;
         return true;
     }
@@ -91,6 +94,15 @@ bool FakeServices::Process32First(kernel::Handle snapshotHandle, kernel::PROCESS
 bool FakeServices::Process32Next(kernel::Handle snapshotHandle, kernel::PROCESSENTRY32* entry) {
     calls.push_back("Process32Next");
     return snapshotHandle == snapshotHandle_ && Deliver(entry);
+}
+
+std::optional<std::uint64_t> FakeServices::ProcessStartTime(std::uint32_t processId) {
+    calls.push_back("ProcessStartTime");
+    if (!processes.contains(processId) && !refused.contains(processId)) {
+        return std::nullopt;
+    }
+    const auto found = startTimes.find(processId);
+    return found != startTimes.end() ? found->second : 1;
 }
 
 int FakeServices::CountCalls(const std::string& name) const {

@@ -4,6 +4,7 @@
 // record of every call, for what a real process cannot show.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -33,6 +34,10 @@ public:
     // Rows of the next snapshot; nothing means no snapshot can be taken.
     std::optional<std::vector<Entry>> snapshot = std::vector<Entry>{};
     std::string ansiCodePage = "CP932";
+    // Start times of the processes in `processes` or `refused`; those not given here answer 1.
+    std::map<std::uint32_t, std::uint64_t> startTimes;
+    // When set, runs while ReadProcessMemory copies, as if the target changed meanwhile.
+    std::function<void()> duringRead;
 
     // What was called.
     std::vector<std::string> calls;
@@ -54,6 +59,7 @@ public:
     bool Process32First(kernel::Handle snapshot, kernel::PROCESSENTRY32* entry) override;
     bool Process32Next(kernel::Handle snapshot, kernel::PROCESSENTRY32* entry) override;
     std::string AnsiToText(std::string_view bytes) override;
+    std::optional<std::uint64_t> ProcessStartTime(std::uint32_t processId) override;
 
     [[nodiscard]] int CountCalls(const std::string& name) const;
 

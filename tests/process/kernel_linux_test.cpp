@@ -2,18 +2,33 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "fixture_layout.h"
 #include "fixture_process.h"
+#include "held_child_linux.h"
 #include "process_operation.h"
 #include "string_list.h"
 
@@ -21,6 +36,8 @@ using ProcessOperation::ReadMemory;
 using ProcessOperation::ReadResult;
 
 namespace {
+
+using testsupport::HeldChild;
 
 int OpenDescriptorCount() {
     int count = 0;
@@ -41,6 +58,55 @@ std::string StatusField(std::int32_t pid, const std::string& field) {
         }
     }
     return {};
+}
+
+// The name row of a process in a fresh list, if it is listed.
+std::optional<std::string> ListedName(std::int32_t pid) {
+    testsupport::StringList names;
+    testsupport::StringList ids;
+    if (ProcessOperation::ListProcesses(names, ids) != ProcessOperation::ListResult::Listed) {
+        return std::nullopt;
+    }
+    const auto row = std::find(ids.rows.begin(), ids.rows.end(), std::to_string(pid));
+    if (row == ids.rows.end()) {
+        return std::nullopt;
+    }
+    return names.rows[static_cast<std::size_t>(row - ids.rows.begin())];
+}
+
+// A child of this process that runs until it is destroyed: under another command name if one
+// is given, with the given ID if one is asked for.
+// Sets the locale of this process for as long as it lives.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name) : previous_(std::setlocale(LC_ALL, nullptr)) {
+        set_ = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~ScopedLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+    [[nodiscard]] bool set() const { return set_; }
+
+private:
+    std::string previous_;
+    bool set_ = false;
+};
+
+// Runs `work` in a child that has given up root for nobody, and gives its exit code.
+int ExitCodeAsNobody(const std::function<int()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            ::_exit(100);
+        }
+        ::_exit(work());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
 }
 
 TEST(LinuxServices, NoDescriptorLeaksAfterManyReadsThatSucceedAndFail) {
@@ -70,15 +136,16 @@ TEST(LinuxServices, AnOpenHandleIsNotInheritedAndAsksForTheReadRight) {
                              static_cast<std::uint32_t>(target.pid()));
     ASSERT_NE(handle, kernel::kNoHandle);
     EXPECT_EQ(OpenDescriptorCount(), before + 1);
-    for (int fd = 0; fd < 1024; ++fd) {
-        char link[64];
-        const std::string path = "/proc/self/fd/" + std::to_string(fd);
-        const ssize_t n = ::readlink(path.c_str(), link, sizeof(link) - 1);
-        if (n > 0 && std::string(link, static_cast<std::size_t>(n)) ==
-                         "/proc/" + std::to_string(target.pid()) + "/mem") {
-            EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    const std::string mem = "/proc/" + std::to_string(target.pid()) + "/mem";
+    std::vector<int> memFds;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == mem) {
+            memFds.push_back(std::stoi(entry.path().filename().string()));
         }
     }
+    ASSERT_EQ(memFds.size(), 1u) << mem;
+    EXPECT_NE(::fcntl(memFds[0], F_GETFD) & FD_CLOEXEC, 0);
     EXPECT_TRUE(services.CloseHandle(handle));
 
     // Without the read right the handle reads nothing.
@@ -89,6 +156,24 @@ TEST(LinuxServices, AnOpenHandleIsNotInheritedAndAsksForTheReadRight) {
     std::uint32_t read = 0;
     EXPECT_FALSE(services.ReadProcessMemory(weak, fixture::kImageBase, &byte, 1, &read));
     EXPECT_TRUE(services.CloseHandle(weak));
+}
+
+TEST(LinuxServices, AHandleTheServicesNeverGaveIsRefused) {
+    kernel::ProcessServices& services = kernel::SystemServices();
+    int local = 0;
+    const kernel::Handle never[] = {kernel::kNoHandle, kernel::kInvalidHandleValue, 1, 0x12345,
+                                    reinterpret_cast<kernel::Handle>(&local)};
+    for (const kernel::Handle handle : never) {
+        char byte = 0;
+        std::uint32_t read = 0;
+        kernel::PROCESSENTRY32 entry{};
+        entry.dwSize = sizeof(entry);
+        EXPECT_FALSE(services.ReadProcessMemory(handle, fixture::kImageBase, &byte, 1, &read))
+            << handle;
+        EXPECT_FALSE(services.Process32First(handle, &entry)) << handle;
+        EXPECT_FALSE(services.Process32Next(handle, &entry)) << handle;
+        EXPECT_FALSE(services.CloseHandle(handle)) << handle;
+    }
 }
 
 TEST(LinuxServices, ReadingNeitherAttachesToNorStopsTheTarget) {
@@ -125,26 +210,163 @@ TEST(LinuxServices, KernelThreadsAreNotListed) {
     EXPECT_EQ(std::find(ids.rows.begin(), ids.rows.end(), "2"), ids.rows.end());
 }
 
+TEST(LinuxServices, ACommandNameWithALineBreakOrParenthesesDoesNotHideTheProcess) {
+    // The name stands between parentheses in /proc/PID/stat, and its line break used to end
+    // the record early.
+    for (const char* name : {"line\nbreak", "a) b (c\n) d"}) {
+        const HeldChild child(0, name);
+        ASSERT_TRUE(child.renamed()) << name;
+        // The executable's name is listed, not the command name.
+        EXPECT_EQ(ListedName(child.pid()),
+                  std::filesystem::read_symlink("/proc/self/exe").filename().string())
+            << name;
+        if (::geteuid() == 0) {
+            // Another user cannot follow the executable link and is shown the command name.
+            EXPECT_EQ(ExitCodeAsNobody([&] { return ListedName(child.pid()) == name ? 0 : 1; }), 0)
+                << name;
+        }
+    }
+}
+
+TEST(LinuxServices, AnExecutableWhoseFileIsGoneIsListedByItsOwnName) {
+    struct Case {
+        const char* what;
+        std::string file;
+        bool deleted;
+    };
+    const std::string suffix = "-" + std::to_string(::getpid());
+    const Case cases[] = {
+        {"deleted after start", "gone-target" + suffix, true},
+        {"a name that merely ends so", "kept-target" + suffix + " (deleted)", false},
+    };
+    const std::filesystem::path original = testsupport::FixtureProcess::ExecutablePath();
+    for (const Case& c : cases) {
+        const std::filesystem::path copy = original.parent_path() / c.file;
+        std::filesystem::copy_file(original, copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        const testsupport::FixtureProcess target(copy.string());
+        if (c.deleted) {
+            std::filesystem::remove(copy);
+        }
+        EXPECT_EQ(ListedName(target.pid()), c.file) << c.what;
+        std::filesystem::remove(copy);
+    }
+}
+
+TEST(LinuxServices, InTheCLocaleNamesAreTakenAsUtf8) {
+    struct Case {
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"plain.exe", "plain.exe"},
+        {"\xE8\xA1\xA8.exe", "\xE8\xA1\xA8.exe"},
+        {std::string("\xE3\x81\x82\0stale", 9), std::string("\xE3\x81\x82\0stale", 9)},
+        // Bytes that are not UTF-8 still become U+FFFD, one each.
+        {"a\xFF\xFEz", "a\xEF\xBF\xBD\xEF\xBF\xBDz"},
+    };
+    for (const char* locale : {"C", "POSIX"}) {
+        const ScopedLocale scoped(locale);
+        ASSERT_TRUE(scoped.set()) << locale;
+        for (const Case& c : cases) {
+            EXPECT_EQ(kernel::SystemServices().AnsiToText(c.bytes), c.text) << locale;
+        }
+    }
+}
+
+TEST(LinuxServices, AProcessThatEndedButIsNotReapedIsNeitherListedNorGivesAStartTime) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::_exit(0);
+    }
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            int status = 0;
+            static_cast<void>(::waitpid(pid, &status, 0));
+        }
+    } reaper{child};
+    // Waits for the end but leaves the child a zombie.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string record;
+    ASSERT_TRUE(std::getline(stat, record));
+    ASSERT_NE(record.find(") Z "), std::string::npos) << record;
+
+    EXPECT_EQ(ListedName(child), std::nullopt);
+    EXPECT_EQ(kernel::SystemServices().ProcessStartTime(static_cast<std::uint32_t>(child)),
+              std::nullopt);
+}
+
+TEST(LinuxServices, AnIdThatComesRoundAgainGivesAnotherStartTime) {
+    kernel::ProcessServices& services = kernel::SystemServices();
+    pid_t id = 0;
+    std::optional<std::uint64_t> first;
+    {
+        const HeldChild earlier;
+        id = earlier.pid();
+        first = services.ProcessStartTime(static_cast<std::uint32_t>(id));
+    }
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(services.ProcessStartTime(static_cast<std::uint32_t>(id)), std::nullopt);
+
+    // The kernel hands an ID out again only once it has gone round all others; a test cannot
+    // wait for that, but may ask for the ID, once the start clock has moved on.
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    for (;;) {
+        timespec now{};
+        ASSERT_EQ(::clock_gettime(CLOCK_BOOTTIME, &now), 0);
+        const auto ticks = static_cast<std::uint64_t>(now.tv_sec) * ticksPerSecond +
+                           static_cast<std::uint64_t>(now.tv_nsec) * ticksPerSecond / 1000000000;
+        if (ticks > *first) {
+            break;
+        }
+        ::usleep(1000);
+    }
+    const HeldChild again(id);
+    if (again.pid() < 0) {
+        GTEST_SKIP() << "cannot ask for a process ID here (clone3 with set_tid needs "
+                        "CAP_CHECKPOINT_RESTORE): "
+                     << std::strerror(again.error());
+    }
+    ASSERT_EQ(again.pid(), id);
+    const std::optional<std::uint64_t> next =
+        services.ProcessStartTime(static_cast<std::uint32_t>(id));
+    ASSERT_TRUE(next.has_value());
+    EXPECT_NE(*next, *first);
+}
+
+TEST(LinuxServices, AThreadIdIsNoProcessId) {
+    std::promise<pid_t> started;
+    std::promise<void> done;
+    std::thread thread([&] {
+        started.set_value(::gettid());
+        done.get_future().wait();
+    });
+    const pid_t tid = started.get_future().get();
+    const std::optional<std::uint64_t> startTime =
+        kernel::SystemServices().ProcessStartTime(static_cast<std::uint32_t>(tid));
+    done.set_value();
+    thread.join();
+    EXPECT_EQ(startTime, std::nullopt);
+    EXPECT_TRUE(kernel::SystemServices()
+                    .ProcessStartTime(static_cast<std::uint32_t>(::getpid()))
+                    .has_value());
+}
+
 TEST(LinuxServices, AnUnprivilegedUserCannotReadARootProcess) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to start a process as another user";
     }
     testsupport::FixtureProcess rootOwned;
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        constexpr uid_t kNobody = 65534;
-        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-            ::_exit(100);
-        }
+    const int result = ExitCodeAsNobody([&] {
         std::string hex = "before";
-        const ReadResult result = ReadMemory(rootOwned.pid(), "400000", 1024, hex);
-        ::_exit(hex == "before" ? static_cast<int>(result) : 101);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(ReadResult::OpenFailed));
+        const ReadResult read = ReadMemory(rootOwned.pid(), "400000", 1024, hex);
+        return hex == "before" ? static_cast<int>(read) : 101;
+    });
+    EXPECT_EQ(result, static_cast<int>(ReadResult::OpenFailed));
 }
 
 }  // namespace

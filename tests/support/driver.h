@@ -16,7 +16,7 @@
 
 namespace testsupport {
 
-enum class Key { Return, KeypadEnter, Space, Backspace, Delete, Tab, Up, Down, Letter };
+enum class Key { Return, KeypadEnter, Space, Backspace, Delete, Tab, Up, Down, End, Letter };
 
 struct Modifiers {
     bool shift = false;
@@ -39,6 +39,8 @@ void Activate(toolkit::Window& window);
 // A left click in the middle of the control, or of one row of a list box.
 void Click(toolkit::Control& control);
 void ClickRow(toolkit::ListBox& list, int row, bool twice = false);
+// Clicks queued in the window system's queue, all of them, before the first is handled.
+void QueueClicks(toolkit::Control& control, int clicks);
 // A click on the up (+1) or down (-1) arrow of an up-down spinner.
 void ClickArrow(toolkit::Control& spinner, int direction);
 
@@ -47,6 +49,9 @@ void Press(const KeyPress& key);
 void Press(Key key, Modifiers held = {});
 // Types the characters as key presses, one after the other.
 void Type(std::string_view characters);
+
+// A click on the window's close box.
+void CloseBox(toolkit::Window& window);
 
 // Puts text on the clipboard, for a paste.
 void SetClipboard(std::string_view text);
@@ -80,7 +85,7 @@ struct PixelRect {
 struct FontSeen {
     std::string face;  // the face actually used, after any stand-in
     double points;
-    bool fixedPitch;
+    bool fixedPitch;  // the hex digits, '+' and the space all have one width
 };
 [[nodiscard]] FontSeen FontOf(const toolkit::Control& control);
 

@@ -124,6 +124,16 @@ private:
     std::map<UINT_PTR, std::function<void()>> steps_;
 };
 
+// Handles the input messages just posted, and what the keyboard layout makes of them, as the
+// window system hands them over; whatever else is queued waits for the event loop, as it would
+// for a click or a key press that is delivered at once.
+void DeliverInput(UINT first, UINT last) {
+    MSG message{};
+    while (::PeekMessageW(&message, nullptr, first, last, PM_REMOVE)) {
+        toolkit::win32::Deliver(message);
+    }
+}
+
 [[nodiscard]] HWND RootOf(HWND hwnd) {
     return ::GetAncestor(hwnd, GA_ROOT);
 }
@@ -164,7 +174,7 @@ void PostClick(HWND hwnd, POINT point, bool twice) {
         static_cast<void>(::PostMessageW(target, WM_LBUTTONDBLCLK, MK_LBUTTON, at));
         static_cast<void>(::PostMessageW(target, WM_LBUTTONUP, 0, at));
     }
-    Helper::Instance().Drain();
+    DeliverInput(WM_MOUSEFIRST, WM_MOUSELAST);
 }
 
 [[nodiscard]] POINT Centre(const RECT& rect) {
@@ -200,6 +210,8 @@ struct VirtualKey {
             return {VK_UP, true};
         case Key::Down:
             return {VK_DOWN, true};
+        case Key::End:
+            return {VK_END, true};
         case Key::Letter:
             break;
     }
@@ -244,10 +256,17 @@ void PostKey(UINT key, bool extended, const Modifiers& held, const std::wstring&
     }
     Modifiers translation = held;
     UINT code = key;
+    std::wstring typed = text;
     if (code == 0 && text.size() == 1) {
         const wchar_t character = text.front();
-        if (held.ctrl && character >= 1 && character <= 26) {
-            code = 'A' + character - 1;  // Ctrl+A to Ctrl+Z type control characters
+        const wchar_t letter =
+            character >= L'A' && character <= L'Z' ? character + (L'a' - L'A') : character;
+        // Ctrl+A to Ctrl+Z type control characters, whichever way the key is named.
+        if (held.ctrl && !held.alt && letter >= L'a' && letter <= L'z') {
+            code = 'A' + (letter - L'a');
+            typed = std::wstring(1, static_cast<wchar_t>(letter - L'a' + 1));
+        } else if (held.ctrl && !held.alt && character >= 1 && character <= 26) {
+            code = 'A' + character - 1;
         } else if (const SHORT scanned = ::VkKeyScanW(character); scanned != -1) {
             code = LOBYTE(scanned);
             translation.shift = translation.shift || (HIBYTE(scanned) & 1) != 0;
@@ -255,7 +274,7 @@ void PostKey(UINT key, bool extended, const Modifiers& held, const std::wstring&
     }
     UINT scan = code != 0 ? ::MapVirtualKeyW(code, MAPVK_VK_TO_VSC) : 0;
     SetHeld(translation, code);
-    if (key == 0 && (code == 0 || Translated(code, scan) != text)) {
+    if (key == 0 && (code == 0 || Translated(code, scan) != typed)) {
         code = VK_PACKET;
         scan = text.empty() ? 0 : text.front();
         SetHeld(held, 0);
@@ -271,7 +290,7 @@ void PostKey(UINT key, bool extended, const Modifiers& held, const std::wstring&
     static_cast<void>(::PostMessageW(focus, system ? WM_SYSKEYDOWN : WM_KEYDOWN, code, data));
     const LPARAM released = data | (LPARAM{1} << 30) | (LPARAM{1} << 31);
     static_cast<void>(::PostMessageW(focus, system ? WM_SYSKEYUP : WM_KEYUP, code, released));
-    Helper::Instance().Drain();
+    DeliverInput(WM_KEYFIRST, WM_KEYLAST);
     SetHeld(Modifiers{}, 0);
 }
 
@@ -336,6 +355,16 @@ void ClickRow(toolkit::ListBox& list, int row, bool twice) {
     PostClick(hwnd, Centre(item), twice);
 }
 
+void QueueClicks(toolkit::Control& control, int clicks) {
+    const HWND hwnd = HwndOf(control);
+    const POINT centre = ClientCentre(hwnd);
+    const LPARAM at = MAKELPARAM(centre.x, centre.y);
+    for (int click = 0; click < clicks; ++click) {
+        static_cast<void>(::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at));
+        static_cast<void>(::PostMessageW(hwnd, WM_LBUTTONUP, 0, at));
+    }
+}
+
 void ClickArrow(toolkit::Control& spinner, int direction) {
     const HWND hwnd = HwndOf(spinner);
     RECT client{};
@@ -363,6 +392,11 @@ void Type(std::string_view characters) {
         i += pair ? 1 : 0;
         Press(KeyPress{Key::Letter, {}, toolkit::win32::Utf8(one)});
     }
+}
+
+void CloseBox(toolkit::Window& window) {
+    // What the window manager sends for a click on the close box.
+    ::SendMessageW(HwndOf(window), WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
 void SetClipboard(std::string_view text) {
@@ -447,9 +481,7 @@ PixelRect ClientAreaOf(const toolkit::Window& window) {
     const HWND hwnd = HwndOf(window);
     RECT client{};
     static_cast<void>(::GetClientRect(hwnd, &client));
-    POINT origin{};
-    static_cast<void>(::ClientToScreen(hwnd, &origin));
-    return {origin.x, origin.y, client.right, client.bottom};
+    return {0, 0, client.right, client.bottom};
 }
 
 FontSeen FontOf(const toolkit::Control& control) {
@@ -461,14 +493,20 @@ FontSeen FontOf(const toolkit::Control& control) {
     const HGDIOBJ previous = ::SelectObject(dc, font);
     TEXTMETRICW metrics{};
     static_cast<void>(::GetTextMetricsW(dc, &metrics));
+    bool oneWidth = true;
+    SIZE zero{};
+    static_cast<void>(::GetTextExtentPoint32W(dc, L"0", 1, &zero));
+    for (const wchar_t c : std::wstring_view(L"0123456789ABCDEF+ ")) {
+        SIZE width{};
+        static_cast<void>(::GetTextExtentPoint32W(dc, &c, 1, &width));
+        oneWidth = oneWidth && width.cx == zero.cx;
+    }
     static_cast<void>(::SelectObject(dc, previous));
     static_cast<void>(::ReleaseDC(hwnd, dc));
     const double pixels =
         asked.lfHeight < 0 ? -asked.lfHeight : metrics.tmHeight - metrics.tmInternalLeading;
-    // TMPF_FIXED_PITCH set means a variable pitch, as GDI has it.
     return {toolkit::win32::Utf8(toolkit::win32::RealisedFace(font)),
-            pixels * 72.0 / toolkit::win32::DpiOf(hwnd),
-            (metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0};
+            pixels * 72.0 / toolkit::win32::DpiOf(hwnd), oneWidth};
 }
 
 bool BusyPointerOver(const toolkit::Control& control) {

@@ -10,6 +10,8 @@ namespace testsupport {
 class FixtureProcess {
 public:
     FixtureProcess();
+    // Runs the fixture from another file: a copy of it, or a link to it.
+    explicit FixtureProcess(const std::string& executable);
     ~FixtureProcess();
     FixtureProcess(const FixtureProcess&) = delete;
     FixtureProcess& operator=(const FixtureProcess&) = delete;
@@ -17,6 +19,7 @@ public:
     [[nodiscard]] std::int32_t pid() const { return pid_; }
     // The executable's file name, as a process list shows it.
     [[nodiscard]] static std::string ExecutableName();
+    [[nodiscard]] static std::string ExecutablePath();
 
 private:
     std::int32_t pid_ = 0;

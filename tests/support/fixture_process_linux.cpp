@@ -49,17 +49,19 @@ private:
 
 }  // namespace
 
-FixtureProcess::FixtureProcess() {
+FixtureProcess::FixtureProcess() : FixtureProcess(ExecutablePath()) {}
+
+FixtureProcess::FixtureProcess(const std::string& executable) {
     Pipe input;
     Pipe output;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input.read(), STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output.write(), STDOUT_FILENO);
-    char* argv[] = {const_cast<char*>(NOZOKI_FIXTURE_PATH), nullptr};
+    std::string path = executable;
+    char* argv[] = {path.data(), nullptr};
     pid_t child = 0;
-    const int spawned =
-        ::posix_spawn(&child, NOZOKI_FIXTURE_PATH, &actions, nullptr, argv, environ);
+    const int spawned = ::posix_spawn(&child, path.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         throw std::runtime_error(std::string("cannot start the fixture: ") +
@@ -88,6 +90,10 @@ FixtureProcess::~FixtureProcess() {
 
 std::string FixtureProcess::ExecutableName() {
     return std::filesystem::path(NOZOKI_FIXTURE_PATH).filename().string();
+}
+
+std::string FixtureProcess::ExecutablePath() {
+    return NOZOKI_FIXTURE_PATH;
 }
 
 std::int32_t UnusedProcessId() {

@@ -37,7 +37,9 @@ private:
 
 }  // namespace
 
-FixtureProcess::FixtureProcess() {
+FixtureProcess::FixtureProcess() : FixtureProcess(ExecutablePath()) {}
+
+FixtureProcess::FixtureProcess(const std::string& executable) {
     SECURITY_ATTRIBUTES inheritable{};
     inheritable.nLength = sizeof(inheritable);
     inheritable.bInheritHandle = TRUE;
@@ -57,8 +59,8 @@ FixtureProcess::FixtureProcess() {
     startup.hStdOutput = outputWrite.get();
     startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION started{};
-    std::string commandLine = std::string("\"") + NOZOKI_FIXTURE_PATH + "\"";
-    if (!::CreateProcessA(NOZOKI_FIXTURE_PATH, commandLine.data(), nullptr, nullptr, TRUE, 0,
+    std::string commandLine = "\"" + executable + "\"";
+    if (!::CreateProcessA(executable.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
                           nullptr, nullptr, &startup, &started)) {
         Fail("CreateProcess");
     }
@@ -91,6 +93,10 @@ FixtureProcess::~FixtureProcess() {
 
 std::string FixtureProcess::ExecutableName() {
     return std::filesystem::path(NOZOKI_FIXTURE_PATH).filename().string();
+}
+
+std::string FixtureProcess::ExecutablePath() {
+    return NOZOKI_FIXTURE_PATH;
 }
 
 std::int32_t UnusedProcessId() {

@@ -69,6 +69,11 @@ LRESULT Typed(NativeControl& control, HWND hwnd, UINT message, WPARAM character,
     }
     const std::optional<int> code = TypedCharacter(character, keyData);
     if (!code) {
+        // Ctrl+A selects all, as on Windows 10; older edit boxes (and Wine's) leave it out.
+        if (character == 1 && Held(VK_CONTROL) && !Held(VK_MENU)) {
+            ::SendMessageW(hwnd, EM_SETSEL, 0, -1);
+            return 0;
+        }
         return ::DefSubclassProc(hwnd, message, character, keyData);
     }
     const int replaced = control.keyHook(*code);

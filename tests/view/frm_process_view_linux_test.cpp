@@ -1,0 +1,104 @@
+// The dump window when the target's process ID is handed to a new process, on Linux, where a
+// test may ask the kernel for an ID.
+
+#include <sys/mman.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "driver.h"
+#include "held_child_linux.h"
+#include "kernel.h"
+#include "view_test_support.h"
+
+namespace {
+
+constexpr std::uint32_t kMarkerBase = 0x30000000;
+constexpr std::size_t kMarkerSize = 4096;
+
+// A page at a fixed address whose bytes the children of the test process inherit.
+class Marker {
+public:
+    Marker()
+        : page_(static_cast<std::uint8_t*>(::mmap(
+              reinterpret_cast<void*>(std::uintptr_t{kMarkerBase}), kMarkerSize,
+              PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0))) {}
+    ~Marker() {
+        if (valid()) {
+            ::munmap(page_, kMarkerSize);
+        }
+    }
+    Marker(const Marker&) = delete;
+    Marker& operator=(const Marker&) = delete;
+    [[nodiscard]] bool valid() const {
+        return page_ == reinterpret_cast<std::uint8_t*>(std::uintptr_t{kMarkerBase});
+    }
+    void Fill(std::uint8_t value) { std::memset(page_, value, kMarkerSize); }
+
+private:
+    std::uint8_t* page_;
+};
+
+// Waits until the kernel's start clock has moved on from `start`, so that a process started
+// now cannot share its start time.
+void WaitForClockPast(std::uint64_t start) {
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    for (;;) {
+        timespec now{};
+        ::clock_gettime(CLOCK_BOOTTIME, &now);
+        const auto ticks = static_cast<std::uint64_t>(now.tv_sec) * ticksPerSecond +
+                           static_cast<std::uint64_t>(now.tv_nsec) * ticksPerSecond / 1000000000;
+        if (ticks > start) {
+            return;
+        }
+        ::usleep(1000);
+    }
+}
+
+TEST(DumpWindowOnLinux, AReDumpAfterTheTargetsIdWentToANewProcessListsNothingOfIt) {
+    Marker marker;
+    ASSERT_TRUE(marker.valid());
+    marker.Fill(0x11);
+    auto target = std::make_unique<testsupport::HeldChild>();
+    ASSERT_GT(target->pid(), 0);
+    const pid_t id = target->pid();
+
+    const testsupport::FixedPid source(id);
+    auto loadAnswerer = std::make_unique<testsupport::MessageAnswerer>();
+    const auto window = testsupport::OpenView(source);  // nothing is mapped at 400000
+    loadAnswerer.reset();
+    const testsupport::ViewControls controls(*window);
+    controls.address.SetText("30000000");
+    controls.bytes.SetText("1024");
+    testsupport::Click(controls.dump);
+    const std::string listing = controls.listing.Text();
+    ASSERT_EQ(window->state().HexText, std::string(2048, '1'));
+
+    const std::optional<std::uint64_t> started =
+        kernel::SystemServices().ProcessStartTime(static_cast<std::uint32_t>(id));
+    ASSERT_TRUE(started.has_value());
+    target.reset();
+    WaitForClockPast(*started);
+    marker.Fill(0x22);
+    const testsupport::HeldChild newcomer(id);
+    if (newcomer.pid() < 0) {
+        GTEST_SKIP() << "cannot ask for a process ID here (clone3 with set_tid needs "
+                        "CAP_CHECKPOINT_RESTORE): "
+                     << std::strerror(newcomer.error());
+    }
+    ASSERT_EQ(newcomer.pid(), id);
+
+    testsupport::MessageAnswerer answerer;
+    testsupport::Click(controls.dump);
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, "プロセスのオープンに失敗しました");
+    EXPECT_EQ(controls.listing.Text(), listing);
+    EXPECT_EQ(window->state().HexText, std::string(2048, '1'));
+}
+
+}  // namespace
