@@ -6,6 +6,7 @@
 #include "dump_request.h"
 #include "frm_process_view_layout.h"
 #include "key_filters.h"
+#include "machine_memory.h"
 #include "process_operation.h"
 #include "program.h"
 #include "twips.h"
@@ -20,6 +21,11 @@ constexpr std::string_view kBusyCaption = "読み込み中です・・・";
 constexpr std::string_view kDefaultAddress = "400000";
 constexpr std::int32_t kDefaultByteCount = 1024;
 constexpr int kAddressColumnChars = 10;  // 8 digits and two spaces before the first byte
+
+// Memory per byte dumped: its hex text (2), the box's document of the listing (up to 20), and
+// copying the whole listing to the clipboard, which copies that document and makes every
+// format a paste may ask for (up to 70).
+constexpr std::uint64_t kMemoryPerByte = 96;
 
 // An entry box's filter, with Enter moving the focus on as Tab would.
 [[nodiscard]] toolkit::KeyHook EntryKeyHook(toolkit::Control& box, int (*filter)(int)) {
@@ -38,6 +44,7 @@ frmProcessView::frmProcessView(const PidSource& selection, kernel::ProcessServic
     : Window("ダンプリスト", layout::kClientWidth, layout::kClientHeight),
       selection_(selection),
       services_(services),
+      byteCountLimit_(static_cast<std::int64_t>(machine::AvailableMemory() / kMemoryPerByte)),
       lbl00(*this, layout::lbl00, "ADDRESS", layout::kAddressHeadFont),
       lbl01(*this, layout::lbl01, "+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F",
             layout::kListingFont),
@@ -100,10 +107,13 @@ bool frmProcessView::StillTheTarget() const {
 
 void frmProcessView::DumpMemory() {
     using ProcessOperation::ReadResult;
-    // The block is taken only when the process was the target both before and after the read.
+    // A count the machine cannot hold is refused before anything is read or allocated; the block
+    // is taken only when the process was the target both before and after the read.
     std::string block;
     ReadResult result = ReadResult::OpenFailed;
-    if (StillTheTarget()) {
+    if (state_.ByteCount > byteCountLimit_) {
+        result = ReadResult::InvalidArgument;
+    } else if (StillTheTarget()) {
         result = ProcessOperation::ReadMemory(services_, state_.TargetPid, state_.AddressText,
                                               state_.ByteCount, block);
         if (result == ReadResult::Success && !StillTheTarget()) {

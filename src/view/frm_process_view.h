@@ -40,6 +40,10 @@ public:
     ~frmProcessView() override;
 
     [[nodiscard]] const DumpState& state() const { return state_; }
+    // Larger counts are refused as ReadMemory refuses an invalid argument, before anything is
+    // read. By default the count whose dump, and a copy of its whole listing, still fits in
+    // the memory the machine has to give when the window is made.
+    void SetByteCountLimit(std::int64_t limit) { byteCountLimit_ = limit; }
 
 protected:
     void Form_Load() override;
@@ -69,6 +73,7 @@ private:
     kernel::ProcessServices& services_;
     DumpState state_;
     std::optional<std::uint64_t> targetStart_;
+    std::int64_t byteCountLimit_;
 
     toolkit::Label lbl00;
     toolkit::Label lbl01;

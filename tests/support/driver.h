@@ -53,8 +53,9 @@ void Type(std::string_view characters);
 // A click on the window's close box.
 void CloseBox(toolkit::Window& window);
 
-// Puts text on the clipboard, for a paste.
+// Puts text on the clipboard, for a paste, and takes what a copy put there.
 void SetClipboard(std::string_view text);
+[[nodiscard]] std::string ClipboardText();
 
 // Lets every queued event run.
 void ProcessEvents();

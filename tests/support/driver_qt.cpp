@@ -144,6 +144,10 @@ void SetClipboard(std::string_view text) {
     QGuiApplication::clipboard()->setText(toolkit::qt::FromUtf8(text));
 }
 
+std::string ClipboardText() {
+    return QGuiApplication::clipboard()->text().toStdString();
+}
+
 void ProcessEvents() {
     QApplication::processEvents();
 }

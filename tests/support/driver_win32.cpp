@@ -421,6 +421,21 @@ void SetClipboard(std::string_view text) {
     static_cast<void>(::CloseClipboard());
 }
 
+std::string ClipboardText() {
+    if (!::OpenClipboard(Helper::Instance().hwnd())) {
+        throw std::runtime_error("OpenClipboard failed");
+    }
+    std::string text;
+    if (HANDLE block = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* wide = static_cast<const wchar_t*>(::GlobalLock(block))) {
+            text = toolkit::win32::Utf8(wide);
+            static_cast<void>(::GlobalUnlock(block));
+        }
+    }
+    static_cast<void>(::CloseClipboard());
+    return text;
+}
+
 void ProcessEvents() {
     Helper::Instance().Drain();
 }

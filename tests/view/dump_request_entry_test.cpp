@@ -116,6 +116,25 @@ TEST_F(DumpRequestEntry, ACountOfZeroPassesTheTestsAndIsReportedByTheRead) {
     EXPECT_EQ(window_->state().ByteCount, 0);
 }
 
+TEST_F(DumpRequestEntry, ACountAboveTheMemoryLimitIsRefusedBeforeAnythingIsRead) {
+    window_->SetByteCountLimit(2048);
+    const std::string listing = controls_->listing.Text();
+    MessageAnswerer answerer;
+    Request("20000000", "3072");
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, "ReadMemory 関数の引数が不正です");
+    EXPECT_EQ(answerer.seen[0].title, "関数呼出エラー");
+    EXPECT_EQ(window_->state().ByteCount, 3072);
+    EXPECT_EQ(window_->state().HexText, KnownHex(0, 1024));
+    EXPECT_EQ(controls_->listing.Text(), listing);
+    EXPECT_TRUE(controls_->listing.IsVisible());
+    EXPECT_TRUE(controls_->dump.IsEnabled());
+
+    Request("20000000", "2048");
+    EXPECT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(controls_->listing.Text(), ExpectedListing(fixture::kKnownBase, KnownHex(0, 2048)));
+}
+
 TEST_F(DumpRequestEntry, ACancelClickStopsAReDumpAfterTheCurrentByte) {
     testsupport::Later(50, [&] {
         ASSERT_TRUE(controls_->cancel.IsEnabled());

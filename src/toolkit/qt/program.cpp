@@ -42,7 +42,12 @@ void ShowMessage(Window& owner, std::string_view message, std::string_view title
 }
 
 // The program takes nothing from its command line, so Qt is given the program name alone.
-Application::Application(char* programName) : native_(std::make_unique<Native>(programName)) {}
+Application::Application(char* programName) {
+    // A dump handles pending events after every byte, and Qt's own event loop does that in
+    // less than half the time of GLib's.
+    qputenv("QT_NO_GLIB", "1");
+    native_ = std::make_unique<Native>(programName);
+}
 
 Application::~Application() = default;
 

@@ -2,12 +2,14 @@
 
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <string>
 
-#include "fonts.h"
 #include "key_hook_filter.h"
 #include "native.h"
 
@@ -17,8 +19,28 @@ namespace qt {
 
 namespace {
 
-// The listing box: while it is filled it holds the text it is given, and takes it whole when
-// it is shown again.
+// Large enough that a listing's pieces cost little, small enough that moving them into the
+// document never holds events up for long.
+constexpr std::size_t kFlushSize = 64 * 1024;
+
+// The text with every CR LF made one LF, as the document takes line breaks.
+[[nodiscard]] QString DocumentText(std::string_view text) {
+    QString converted = FromUtf8(text);
+    QChar* out = converted.data();
+    const QChar* end = converted.constData() + converted.size();
+    for (const QChar* in = converted.constData(); in != end; ++in) {
+        if (*in == u'\r' && in + 1 != end && in[1] == u'\n') {
+            continue;
+        }
+        *out++ = *in;
+    }
+    converted.truncate(out - converted.constData());
+    return converted;
+}
+
+// The listing box. Pieces written while it is hidden are gathered and go into its document a
+// few thousand characters at a time, through a cursor kept at the end, so that the many small
+// pieces of a listing cost little and showing the box sets nothing anew.
 class ListingEdit final : public QPlainTextEdit {
 public:
     ListingEdit() {
@@ -30,51 +52,88 @@ public:
         setTabChangesFocus(true);
     }
 
-    void SetText(QString text) {
-        filling_ = false;
+    void Clear() {
         pending_.clear();
-        setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    }
-    [[nodiscard]] QString Text() const {
-        if (filling_) {
-            return pending_;
-        }
-        return toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        pending_.shrink_to_fit();
+        clear();
+        end_ = QTextCursor(document());
     }
 
-    void Clear() {
-        clear();
-        pending_.clear();
-        filling_ = true;
-    }
     void Append(std::string_view text) {
-        filling_ = true;
-        pending_.append(QLatin1String(text.data(), static_cast<qsizetype>(text.size())));
+        pending_ += text;
+        if (isVisible()) {
+            Flush(true);
+        } else if (pending_.size() >= kFlushSize) {
+            Flush(false);
+        }
     }
+
     void DropOpeningBreak() {
-        if (filling_) {
-            if (pending_.startsWith(QLatin1String("\r\n"))) {
-                pending_.remove(0, 2);
+        Flush(true);
+        const QTextBlock first = document()->firstBlock();
+        if (first.length() == 1 && first.next().isValid()) {
+            QTextCursor(document()).deleteChar();
+        }
+    }
+
+    // Moves whatever is gathered into the document.
+    void TakeGathered() const { Flush(true); }
+
+    [[nodiscard]] std::string Text() const {
+        Flush(true);
+        const QByteArray utf8 = toPlainText().toUtf8();
+        const auto breaks = static_cast<std::size_t>(std::count(utf8.begin(), utf8.end(), '\n'));
+        std::string text;
+        text.reserve(static_cast<std::size_t>(utf8.size()) + breaks);
+        for (const char c : utf8) {
+            if (c == '\n') {
+                text += '\r';
             }
-            return;
+            text += c;
         }
-        QTextCursor start(document());
-        if (document()->blockCount() > 1 && document()->firstBlock().length() == 1) {
-            start.deleteChar();
+        return text;
+    }
+
+    void setVisible(bool visible) override {
+        if (visible) {
+            Flush(true);
         }
+        QPlainTextEdit::setVisible(visible);
     }
 
 protected:
-    void showEvent(QShowEvent* event) override {
-        if (filling_) {
-            SetText(std::exchange(pending_, QString()));
-        }
-        QPlainTextEdit::showEvent(event);
+    void resizeEvent(QResizeEvent* event) override {
+        // Lines never wrap here, so no width changes a line. Qt would still lay every line out
+        // anew whenever the width changes, as it does when a scroll bar comes or goes or a box
+        // that was resized while hidden is shown: for a long listing that holds the window up
+        // and keeps a layout per line.
+        QResizeEvent sameWidth(event->size(),
+                               QSize(event->size().width(), event->oldSize().height()));
+        QPlainTextEdit::resizeEvent(&sameWidth);
     }
 
 private:
-    QString pending_;
-    bool filling_ = false;
+    // Moves the gathered pieces into the document; unless `whole`, a CR at their end waits for
+    // the LF that the next piece may begin with.
+    void Flush(bool whole) const {
+        std::string_view ready(pending_);
+        if (!whole && ready.ends_with('\r')) {
+            ready.remove_suffix(1);
+        }
+        if (ready.empty()) {
+            return;
+        }
+        if (end_.isNull() || end_.document() != document()) {
+            end_ = QTextCursor(document());
+        }
+        end_.movePosition(QTextCursor::End);
+        end_.insertText(DocumentText(ready));
+        pending_.erase(0, ready.size());
+    }
+
+    // Flushing changes how the text is held, not the text.
+    mutable std::string pending_;
+    mutable QTextCursor end_;
 };
 
 ListingEdit& Listing(const Control& control) {
@@ -91,11 +150,13 @@ RichTextBox::RichTextBox(Window& window, const Place& place, const Font& font)
 }
 
 void RichTextBox::SetText(std::string_view text) {
-    qt::Listing(*this).SetText(qt::FromUtf8(text));
+    Clear();
+    Append(text);
+    qt::Listing(*this).TakeGathered();
 }
 
 std::string RichTextBox::Text() const {
-    return qt::Listing(*this).Text().toStdString();
+    return qt::Listing(*this).Text();
 }
 
 void RichTextBox::SetKeyHook(KeyHook hook) {
@@ -115,6 +176,7 @@ void RichTextBox::DropOpeningBreak() {
 }
 
 int RichTextBox::LineCount() const {
+    qt::Listing(*this).TakeGathered();
     return qt::Listing(*this).document()->blockCount();
 }
 

@@ -45,8 +45,9 @@ LRESULT CALLBACK ListingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     return ::DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
-// The listing box: while it is written it keeps the text it is given, and the edit box takes
-// it whole, in one WM_SETTEXT, when it is shown again.
+// The listing box. What is written while it is hidden is gathered and goes into the edit box
+// whole, in one WM_SETTEXT, when it is shown: the edit box lays every line out anew on each
+// change, so a listing put in piece by piece would cost that once per piece.
 struct Listing final : NativeControl {
     Listing(NativeWindow& window, const Place& place)
         : NativeControl(window, place, L"EDIT", kListingStyle, WS_EX_CLIENTEDGE, L"") {
@@ -56,37 +57,61 @@ struct Listing final : NativeControl {
     }
 
     void SetText(std::string_view text) {
-        filling = false;
-        pending.clear();
+        gathered.clear();
         static_cast<void>(::SetWindowTextW(hwnd, Wide(text).c_str()));
     }
-    [[nodiscard]] std::string Text() const { return filling ? pending : Utf8(TextOf(hwnd)); }
+    [[nodiscard]] std::string Text() const { return Utf8(TextOf(hwnd)) + gathered; }
     void Clear() {
+        gathered.clear();
+        gathered.shrink_to_fit();
         static_cast<void>(::SetWindowTextW(hwnd, L""));
-        pending.clear();
-        filling = true;
     }
     void Append(std::string_view text) {
-        filling = true;
-        pending.append(text);
+        gathered += text;
+        if (::IsWindowVisible(hwnd)) {
+            Flush();
+        }
     }
     void DropOpeningBreak() {
-        if (filling) {
-            if (pending.starts_with("\r\n")) {
-                pending.erase(0, 2);
+        if (EditLength() == 0) {
+            if (gathered.starts_with("\r\n")) {
+                gathered.erase(0, 2);
             }
             return;
         }
+        Flush();
         const auto firstLine = ::SendMessageW(hwnd, EM_LINELENGTH, 0, 0);
         if (firstLine == 0 && ::SendMessageW(hwnd, EM_GETLINECOUNT, 0, 0) > 1) {
             ::SendMessageW(hwnd, EM_SETSEL, 0, 2);
             ::SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
         }
     }
-    void Showing() override {
-        if (filling) {
-            SetText(std::exchange(pending, std::string()));
+    [[nodiscard]] int LineCount() const {
+        // What is gathered goes on from the edit box's last line.
+        const auto lines = static_cast<int>(::SendMessageW(hwnd, EM_GETLINECOUNT, 0, 0));
+        return lines + static_cast<int>(std::count(gathered.begin(), gathered.end(), '\n'));
+    }
+    void Showing() override { Flush(); }
+
+    // Moves what is gathered into the edit box: all of it at once into an empty box, else at
+    // the end of its text.
+    void Flush() {
+        if (gathered.empty()) {
+            return;
         }
+        const std::wstring text = Wide(gathered);
+        gathered.clear();
+        gathered.shrink_to_fit();
+        const int length = EditLength();
+        if (length == 0) {
+            static_cast<void>(::SetWindowTextW(hwnd, text.c_str()));
+            return;
+        }
+        ::SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(length), length);
+        ::SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    [[nodiscard]] int EditLength() const {
+        return static_cast<int>(::SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0));
     }
 
     void ApplyDpi() override {
@@ -106,8 +131,7 @@ struct Listing final : NativeControl {
         ::SendMessageW(hwnd, EM_SETMARGINS, EC_LEFTMARGIN, MAKELPARAM(margin, 0));
     }
 
-    std::string pending;
-    bool filling = false;
+    std::string gathered;
     double textStart = 0;
 };
 
@@ -149,12 +173,7 @@ void RichTextBox::DropOpeningBreak() {
 }
 
 int RichTextBox::LineCount() const {
-    const win32::Listing& listing = win32::ListingOf(*this);
-    if (listing.filling) {
-        return static_cast<int>(std::count(listing.pending.begin(), listing.pending.end(), '\n')) +
-               1;
-    }
-    return static_cast<int>(::SendMessageW(listing.hwnd, EM_GETLINECOUNT, 0, 0));
+    return win32::ListingOf(*this).LineCount();
 }
 
 void RichTextBox::SetTextStart(double pixels) {

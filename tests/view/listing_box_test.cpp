@@ -1,0 +1,99 @@
+// The listing box as the listing's sink: pieces gathered while hidden, line breaks, and the
+// text the user selects and copies.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "rich_text_box.h"
+#include "window.h"
+
+namespace {
+
+constexpr toolkit::Font kFont{"ＭＳ ゴシック", 14.25, toolkit::Pitch::Fixed};
+
+struct ShownBox {
+    ShownBox() {
+        window.Show();
+        testsupport::Activate(window);
+    }
+    toolkit::Window window{"listing", 6000, 4500};
+    toolkit::RichTextBox box{window, {"box", 0, 0, 6000, 4500}, kFont};
+};
+
+[[nodiscard]] std::string WithoutCr(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+// What Ctrl+A, Ctrl+C in the box put on the clipboard, its line breaks as they may be.
+std::string Copied(toolkit::RichTextBox& box) {
+    testsupport::SetClipboard("");
+    box.Focus();
+    testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "a"});
+    testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "c"});
+    return WithoutCr(testsupport::ClipboardText());
+}
+
+TEST(ListingBox, PiecesWrittenWhileHiddenAreTheTextOnceShown) {
+    const std::string longLine(100000, 'F');
+    struct Case {
+        const char* what;
+        std::vector<std::string> pieces;
+        bool dropBreak;
+        std::string text;
+        int lines;
+    };
+    const Case cases[] = {
+        {"lines joined by CR LF",
+         {"\r\n", "0040", "  AB ", "\r\n", "0050  CD "},
+         true,
+         "0040  AB \r\n0050  CD ",
+         2},
+        {"the opening break kept", {"\r\n", "AB ", "\r\n", "CD "}, false, "\r\nAB \r\nCD ", 3},
+        {"a CR LF split between pieces", {"AB\r", "\nCD"}, false, "AB\r\nCD", 2},
+        {"split where the gathered pieces go into the box",
+         {longLine + "\r", "\n" + longLine},
+         false,
+         longLine + "\r\n" + longLine,
+         2},
+        {"no break to drop", {"AB"}, true, "AB", 1},
+        {"nothing written", {}, true, "", 1},
+    };
+    for (const Case& c : cases) {
+        ShownBox shown;
+        shown.box.SetText("old listing");
+        shown.box.SetVisible(false);
+        shown.box.Clear();
+        for (const std::string& piece : c.pieces) {
+            shown.box.Append(piece);
+        }
+        if (c.dropBreak) {
+            shown.box.DropOpeningBreak();
+        }
+        shown.box.SetVisible(true);
+        EXPECT_EQ(shown.box.LineCount(), c.lines) << c.what;
+        EXPECT_EQ(shown.box.Text(), c.text) << c.what;
+        EXPECT_EQ(Copied(shown.box), WithoutCr(c.text)) << c.what;
+    }
+}
+
+TEST(ListingBox, AppendsToAShownBoxAppearAtOnce) {
+    ShownBox shown;
+    shown.box.Append("AB\r\n");
+    EXPECT_EQ(shown.box.LineCount(), 2);
+    shown.box.Append("CD");
+    EXPECT_EQ(shown.box.Text(), "AB\r\nCD");
+    EXPECT_EQ(Copied(shown.box), "AB\nCD");
+}
+
+TEST(ListingBox, TextIsUtf8) {
+    ShownBox shown;
+    shown.box.SetText("ダンプ\r\nリスト");
+    EXPECT_EQ(shown.box.LineCount(), 2);
+    EXPECT_EQ(shown.box.Text(), "ダンプ\r\nリスト");
+}
+
+}  // namespace
