@@ -52,24 +52,28 @@ TEST(Program, ListsPicksByNameAndDumpsTheTargetProcess) {
     EXPECT_FALSE(window->IsVisible());
     EXPECT_EQ(window->PID(), target.pid());
     EXPECT_EQ(testsupport::ViewControls(*dump).listing.Text(),
-              testsupport::ExpectedListing(fixture::kImageBase, testsupport::KnownHex(0, 1024)));
+              testsupport::ExpectedListing(fixture::kImageBase,
+                                           testsupport::ImageHex(target.pid(), 1024)));
 }
 
-// Inside the running event loop, where closing the last window would end it: a failed first
-// read is answered, and the program goes on with the empty dump window.
-TEST(Program, KeepsRunningAfterAFailedFirstReadIsAnswered) {
+// Inside the running event loop, where closing the last window would end it: the chosen
+// process ends before it is opened, the failed first dump is answered, and the program goes on
+// with the empty dump window.
+TEST(Program, KeepsRunningAfterItsFirstDumpFails) {
     const auto window = app::Start();
     testsupport::MessageAnswerer answerer;
     constexpr int kStillRunning = 7;
     testsupport::Later(0, [&] {
-        // The tests themselves have nothing mapped at the default address.
-        ASSERT_GE(ListAndSelect(*window, testsupport::CurrentProcessId()), 0);
+        {
+            const testsupport::FixtureProcess ending;
+            ASSERT_GE(ListAndSelect(*window, ending.pid()), 0);
+        }
         testsupport::Click(Find<toolkit::CommandButton>(*window, "cmdProcessOpen"));
         testsupport::Later(200, [] { testsupport::Quit(kStillRunning); });
     });
     EXPECT_EQ(testsupport::RunEventLoop(), kStillRunning);
     ASSERT_EQ(answerer.seen.size(), 1u);
-    EXPECT_EQ(answerer.seen[0].text, "メモリデータの読み込みに失敗しました");
+    EXPECT_EQ(answerer.seen[0].text, "プロセスのオープンに失敗しました");
     const std::vector<toolkit::Window*> shown = testsupport::ShownWindows();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(dynamic_cast<view::frmProcessView*>(shown.front()), nullptr);

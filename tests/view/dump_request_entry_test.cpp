@@ -93,16 +93,17 @@ TEST_F(DumpRequestEntry, AnAcceptedRequestIsStoredAndDumpedWithCancelEnabledMean
 
 TEST_F(DumpRequestEntry, AReDumpWhoseReadFailsKeepsThePreviousListingButStoresTheRequest) {
     const std::string listing = controls_->listing.Text();
+    const std::string hex = window_->state().HexText;
     MessageAnswerer answerer;
-    Request("30000000", "1024");
+    Request("70000000", "1024");
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(answerer.seen[0].text, "メモリデータの読み込みに失敗しました");
     EXPECT_EQ(answerer.seen[0].title, "リードエラー");
     EXPECT_TRUE(answerer.seen[0].ownerShown);
     EXPECT_EQ(controls_->listing.Text(), listing);
     EXPECT_TRUE(controls_->listing.IsVisible());
-    EXPECT_EQ(window_->state().AddressText, "30000000");
-    EXPECT_EQ(window_->state().HexText, KnownHex(0, 1024));
+    EXPECT_EQ(window_->state().AddressText, "70000000");
+    EXPECT_EQ(window_->state().HexText, hex);
     EXPECT_TRUE(controls_->dump.IsEnabled());
     EXPECT_FALSE(controls_->cancel.IsEnabled());
 }
@@ -119,13 +120,14 @@ TEST_F(DumpRequestEntry, ACountOfZeroPassesTheTestsAndIsReportedByTheRead) {
 TEST_F(DumpRequestEntry, ACountAboveTheMemoryLimitIsRefusedBeforeAnythingIsRead) {
     window_->SetByteCountLimit(2048);
     const std::string listing = controls_->listing.Text();
+    const std::string hex = window_->state().HexText;
     MessageAnswerer answerer;
     Request("20000000", "3072");
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(answerer.seen[0].text, "ReadMemory 関数の引数が不正です");
     EXPECT_EQ(answerer.seen[0].title, "関数呼出エラー");
     EXPECT_EQ(window_->state().ByteCount, 3072);
-    EXPECT_EQ(window_->state().HexText, KnownHex(0, 1024));
+    EXPECT_EQ(window_->state().HexText, hex);
     EXPECT_EQ(controls_->listing.Text(), listing);
     EXPECT_TRUE(controls_->listing.IsVisible());
     EXPECT_TRUE(controls_->dump.IsEnabled());
@@ -140,7 +142,7 @@ TEST_F(DumpRequestEntry, ACancelClickStopsAReDumpAfterTheCurrentByte) {
         ASSERT_TRUE(controls_->cancel.IsEnabled());
         testsupport::Click(controls_->cancel);
     });
-    Request("400000", "1048576");
+    Request("40000000", "1048576");
 
     EXPECT_TRUE(controls_->listing.IsVisible());
     EXPECT_EQ(controls_->dump.Caption(), "再ダンプ");
@@ -157,12 +159,12 @@ TEST_F(DumpRequestEntry, ACancelClickStopsAReDumpAfterTheCurrentByte) {
     const std::size_t written = (lines - 1) * 16 + lastFields;
     ASSERT_GT(written, 0u);
     ASSERT_LT(written, 1048576u);
-    EXPECT_EQ(text, "\r\n" + ExpectedListing(fixture::kImageBase, KnownHex(0, written)));
+    EXPECT_EQ(text, "\r\n" + ExpectedListing(fixture::kLargeBase, KnownHex(0, written)));
 }
 
 TEST_F(DumpRequestEntry, ADumpAfterACancelledOneWritesItsWholeListing) {
     testsupport::Later(50, [&] { testsupport::Click(controls_->cancel); });
-    Request("400000", "1048576");
+    Request("40000000", "1048576");
     ASSERT_TRUE(window_->state().CancelRequested);
 
     Request("20000000", "2048");
@@ -170,15 +172,17 @@ TEST_F(DumpRequestEntry, ADumpAfterACancelledOneWritesItsWholeListing) {
 }
 
 TEST_F(DumpRequestEntry, SpaceOnTheDumpButtonDumpsAgainAndAgainWithTheFocusKept) {
-    const std::pair<const char*, std::uint32_t> requests[] = {{"20000000", fixture::kKnownBase},
-                                                              {"400000", fixture::kImageBase}};
+    const std::pair<const char*, std::uint32_t> requests[] = {
+        {"20000000", fixture::kKnownBase}, {"20000800", fixture::kKnownBase + 0x800}};
     controls_->dump.Focus();
     for (const auto& [address, base] : requests) {
         controls_->address.SetText(address);
         controls_->bytes.SetText("2048");
         ASSERT_EQ(FocusedName(*window_), "cmdDump") << address;
         testsupport::Press(Key::Space);
-        EXPECT_EQ(controls_->listing.Text(), ExpectedListing(base, KnownHex(0, 2048))) << address;
+        EXPECT_EQ(controls_->listing.Text(),
+                  ExpectedListing(base, KnownHex(base - fixture::kKnownBase, 2048)))
+            << address;
     }
     EXPECT_EQ(FocusedName(*window_), "cmdDump");
 
@@ -364,7 +368,7 @@ TEST_F(DumpRequestEntry, EnterInTheByteCountMovesPastTheDumpButtonWhileADumpRuns
         focusAfterEnter = FocusedName(*window_);
         testsupport::Click(controls_->cancel);
     });
-    Request("400000", "1048576");
+    Request("40000000", "1048576");
     EXPECT_EQ(focusAfterEnter, "cmdEnd");
 }
 

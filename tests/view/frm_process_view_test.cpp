@@ -35,7 +35,8 @@ TEST_F(DumpWindow, LoadsWithTheListingOfTheTargetsBytesAtTheDefaultAddress) {
     const auto window = OpenView(source);
     const ViewControls controls(*window);
 
-    EXPECT_EQ(controls.listing.Text(), ExpectedListing(fixture::kImageBase, KnownHex(0, 1024)));
+    const std::string image = testsupport::ImageHex(target_->pid(), 1024);
+    EXPECT_EQ(controls.listing.Text(), ExpectedListing(fixture::kImageBase, image));
     EXPECT_EQ(controls.listing.LineCount(), 64);
     EXPECT_TRUE(controls.listing.IsVisible());
     EXPECT_EQ(controls.dump.Caption(), "再ダンプ");
@@ -51,7 +52,7 @@ TEST_F(DumpWindow, LoadsWithTheListingOfTheTargetsBytesAtTheDefaultAddress) {
     EXPECT_EQ(state.TargetPid, target_->pid());
     EXPECT_EQ(state.AddressText, "400000");
     EXPECT_EQ(state.ByteCount, 1024);
-    EXPECT_EQ(state.HexText, KnownHex(0, 1024));
+    EXPECT_EQ(state.HexText, image);
     EXPECT_FALSE(state.CancelRequested);
 }
 
@@ -109,6 +110,7 @@ TEST_F(DumpWindow, TabFollowsTheTabOrderPastWhatCannotTakeTheFocus) {
         duringDump = TabWalk(*window, 5);
         testsupport::Click(controls.cancel);
     });
+    controls.address.SetText("40000000");
     controls.bytes.SetText("1048576");
     testsupport::Click(controls.dump);
     EXPECT_EQ(duringDump, (std::vector<std::string>{"txtBytes", "cmdEnd", "updBytes", "cmdCancel",
@@ -158,12 +160,22 @@ TEST_F(DumpWindow, AFailedFirstReadIsReportedBeforeTheWindowOpensEmpty) {
         const char* message;
         const char* title;
     };
-    // The tests themselves have nothing mapped at the default address.
     const Case cases[] = {
         {testsupport::UnusedProcessId(), "プロセスのオープンに失敗しました", "オープンエラー"},
         {testsupport::CurrentProcessId(), "メモリデータの読み込みに失敗しました", "リードエラー"},
     };
+    std::string skipped;
     for (const Case& c : cases) {
+        // The tests themselves have nothing mapped at the default address, but where they do
+        // (Wine maps the low addresses; a 32-bit test program is loaded there) the read case
+        // cannot be shown with them.
+        std::string hex;
+        if (c.pid == testsupport::CurrentProcessId() &&
+            ProcessOperation::ReadMemory(c.pid, "400000", 1024, hex) !=
+                ProcessOperation::ReadResult::ReadFailed) {
+            skipped = "the test program has memory at 00400000 here";
+            continue;
+        }
         MessageAnswerer answerer;
         const FixedPid source(c.pid);
         const auto window = OpenView(source);
@@ -187,6 +199,9 @@ TEST_F(DumpWindow, AFailedFirstReadIsReportedBeforeTheWindowOpensEmpty) {
         EXPECT_FALSE(controls.cancel.IsEnabled());
         EXPECT_FALSE(window->BusyPointer());
         EXPECT_EQ(window->state().HexText, "");
+    }
+    if (!skipped.empty()) {
+        GTEST_SKIP() << "the read case: " << skipped;
     }
 }
 
@@ -235,6 +250,7 @@ TEST_F(DumpWindowDeathTest, EndDuringADumpAndClosingTheWindowEndTheProgramAtOnce
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::function<void(view::frmProcessView&, const ViewControls&)> ways[] = {
         [](view::frmProcessView&, const ViewControls& controls) {
+            controls.address.SetText("40000000");
             controls.bytes.SetText("1048576");
             testsupport::Later(20, [&] { testsupport::Click(controls.end); });
             testsupport::Click(controls.dump);

@@ -12,6 +12,7 @@
 #include "fixture_process.h"
 #include "frm_process_view.h"
 #include "hex.h"
+#include "process_operation.h"
 #include "rich_text_box.h"
 #include "text_box.h"
 #include "up_down.h"
@@ -42,6 +43,20 @@ inline std::string ExpectedListing(std::uint32_t start, const std::string& hex) 
         text += hex.substr(2 * i, 2) + " ";
     }
     return text;
+}
+
+// The bytes of the target's image at 00400000, as hex: its first four, the executable's header,
+// are known everywhere, and on Linux all of them; on Windows the image is the program's own.
+inline std::string ImageHex(std::int32_t pid, std::int32_t count) {
+    std::string hex;
+    if (ProcessOperation::ReadMemory(pid, "400000", count, hex) !=
+        ProcessOperation::ReadResult::Success) {
+        throw std::runtime_error("the target's image cannot be read");
+    }
+    if (hex.substr(0, 8) != KnownHex(0, 4)) {
+        throw std::runtime_error("the target's image does not begin with its header");
+    }
+    return hex;
 }
 
 template <class T>
