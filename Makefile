@@ -11,16 +11,18 @@ WINE32_MISSING := $(if $(wildcard /usr/lib/wine/wine),,32-bit Wine is not instal
 .PHONY: deps build run windows test package bench format clean
 
 deps:
-	scripts/install-deps
+	scripts/install-deps test
 
-build: deps
+build:
+	scripts/install-deps run
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DNOZOKI_GUI=ON -DNOZOKI_TESTS=OFF -DNOZOKI_BENCH=OFF
 	cmake --build build/release -j $(JOBS)
 
 run: build
 	build/release/src/app/nozoki
 
-windows: deps
+windows:
+	scripts/install-deps windows
 	cmake -S . -B build/windows-release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	    -DCMAKE_BUILD_TYPE=Release -DNOZOKI_GUI=ON -DNOZOKI_TESTS=OFF -DNOZOKI_BENCH=OFF
 	cmake --build build/windows-release -j $(JOBS)
@@ -56,7 +58,8 @@ test: deps
 	$(WINE) wineserver --kill; exit $$status
 
 # Built with Debian's own compiler and linker flags (hardening included), installed under /usr.
-package: deps
+package:
+	scripts/install-deps package
 	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
 	cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
 	    -DNOZOKI_GUI=ON -DNOZOKI_TESTS=OFF -DNOZOKI_BENCH=OFF \
@@ -67,7 +70,8 @@ package: deps
 	cd build/package && cpack -G DEB
 	lintian --fail-on error build/package/nozoki_*.deb
 
-bench: deps
+bench:
+	scripts/install-deps run
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DNOZOKI_GUI=ON -DNOZOKI_TESTS=OFF -DNOZOKI_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	scripts/run-benchmarks build/bench
