@@ -1,6 +1,7 @@
 # make run: install, build and start nozoki.  make test: install, build and run every test.
 # make windows: cross-build nozoki.exe for 64-bit Windows.
-# make package: build the Debian package build/package/nozoki_VERSION_amd64.deb.
+# make package: build the Debian package build/package/nozoki_VERSION_amd64.deb and the
+#   Windows zip build/windows-release/nozoki-VERSION-windows-x86_64.zip.
 JOBS := $(shell nproc)
 CTEST := ctest --output-on-failure -j $(JOBS)
 WINE := WINEPREFIX=$(CURDIR)/build/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
@@ -69,6 +70,12 @@ package:
 	rm -f build/package/nozoki_*.deb
 	cd build/package && cpack -G DEB
 	lintian --fail-on error build/package/nozoki_*.deb
+	cmake -S . -B build/windows-release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	    -DCMAKE_BUILD_TYPE=Release -DNOZOKI_GUI=ON -DNOZOKI_TESTS=OFF -DNOZOKI_BENCH=OFF
+	cmake --build build/windows-release -j $(JOBS)
+	rm -f build/windows-release/nozoki-*-windows-*.zip
+	cd build/windows-release && cpack -G ZIP
+	@echo "packages: $$(ls $(CURDIR)/build/package/nozoki_*.deb $(CURDIR)/build/windows-release/nozoki-*.zip)"
 
 bench:
 	scripts/install-deps run
