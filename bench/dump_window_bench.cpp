@@ -25,6 +25,7 @@
 #include "fixture_layout.h"
 #include "fixture_process.h"
 #include "frm_process_view.h"
+#include "native.h"
 
 namespace {
 
@@ -159,11 +160,11 @@ class DumpWindow {
 public:
     explicit DumpWindow(view::frmProcessView& window)
         : window_(window),
-          address_(Find<QLineEdit>(window, "txtAddress")),
-          bytes_(Find<QLineEdit>(window, "txtBytes")),
-          dump_(Find<QPushButton>(window, "cmdDump")),
-          cancel_(Find<QPushButton>(window, "cmdCancel")),
-          box_(Find<QPlainTextEdit>(window, "rtxtProcessDump")),
+          address_(Find<QLineEdit>(*toolkit::qt::WidgetOf(window), "txtAddress")),
+          bytes_(Find<QLineEdit>(*toolkit::qt::WidgetOf(window), "txtBytes")),
+          dump_(Find<QPushButton>(*toolkit::qt::WidgetOf(window), "cmdDump")),
+          cancel_(Find<QPushButton>(*toolkit::qt::WidgetOf(window), "cmdCancel")),
+          box_(Find<QPlainTextEdit>(*toolkit::qt::WidgetOf(window), "rtxtProcessDump")),
           watch_(box_->viewport()) {}
 
     // One dump of `bytes`; with `passes` the event loop's passes are watched; with a
@@ -342,9 +343,9 @@ int main(int argc, char** argv) {
     source.pid = target.pid();
     view::frmProcessView window(source);
     window.Show();
-    static_cast<void>(QTest::qWaitForWindowExposed(&window));
+    static_cast<void>(QTest::qWaitForWindowExposed(toolkit::qt::WidgetOf(window)));
     DumpWindow dumps(window);
-    Floor floor(window);
+    Floor floor(*toolkit::qt::WidgetOf(window));
 
     std::printf("event loop: %s on %s\n",
                 QAbstractEventDispatcher::instance()->metaObject()->className(),

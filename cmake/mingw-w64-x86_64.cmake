@@ -1,4 +1,4 @@
-# Cross-builds the process library and its tests for 64-bit Windows with Debian's mingw-w64.
+# Cross-builds for 64-bit Windows with Debian's mingw-w64.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

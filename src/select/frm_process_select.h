@@ -14,22 +14,19 @@ namespace selection {
 // The start-up window: lists the running processes on request, and opens the dump window on
 // the one the user picks by name, handing over its ID through PID().
 class frmProcessSelect final : public toolkit::Window, public view::PidSource {
-    Q_OBJECT
-
 public:
     explicit frmProcessSelect(kernel::ProcessServices& services = kernel::SystemServices());
     ~frmProcessSelect() override;
 
     // 0 until a process has been opened, then its ID.
     [[nodiscard]] std::int32_t PID() const override { return SelectedPid; }
+    // The dump window, once a process has been opened.
+    [[nodiscard]] view::frmProcessView* processView() const { return processView_.get(); }
 
 protected:
     void Form_Load() override;
 
 private:
-    void createLists();
-    void createButtons();
-
     void cmdQuorbel_Click();
     void cmdProcessOpen_Click();
     [[noreturn]] void cmdEnd_Click();
@@ -38,11 +35,11 @@ private:
     std::int32_t SelectedPid = 0;
     std::unique_ptr<view::frmProcessView> processView_;
 
-    toolkit::ListBox* lstProcessNameList;
-    toolkit::CommandButton* cmdQuorbel;
-    toolkit::CommandButton* cmdProcessOpen;
-    toolkit::ListBox* lstProcessIdList;
-    toolkit::CommandButton* cmdEnd;
+    toolkit::ListBox lstProcessNameList;
+    toolkit::CommandButton cmdQuorbel;
+    toolkit::CommandButton cmdProcessOpen;
+    toolkit::ListBox lstProcessIdList;
+    toolkit::CommandButton cmdEnd;
 };
 
 }  // namespace selection

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QLabel>
+#include <string_view>
+
+#include "control.h"
 
 namespace toolkit {
 
-class Label final : public QLabel {
-    Q_OBJECT
-
+class Label final : public Control {
 public:
-    Label(QWidget* parent, const QString& caption);
+    Label(Window& window, const Place& place, std::string_view caption, const Font& font);
 };
 
 }  // namespace toolkit

@@ -1,20 +1,24 @@
 #pragma once
 
-#include <QListWidget>
+#include <string>
+#include <string_view>
+
+#include "control.h"
 
 namespace toolkit {
 
-// A list box that keeps its rows in the order they were appended.
-class ListBox final : public QListWidget {
-    Q_OBJECT
-
+// A list box of one selectable row at a time that keeps its rows in the order they were
+// appended.
+class ListBox final : public Control {
 public:
-    explicit ListBox(QWidget* parent);
-    void Append(const QString& row) { addItem(row); }
+    ListBox(Window& window, const Place& place, const Font& font);
+    void Clear();
+    void Append(std::string_view row);
+    [[nodiscard]] int Count() const;
     // The selected row, counted from 0; -1 when no row is selected.
     [[nodiscard]] int SelectedIndex() const;
     // The text of row `index`; empty for a row that is not there.
-    [[nodiscard]] QString RowText(int index) const;
+    [[nodiscard]] std::string RowText(int index) const;
 };
 
 }  // namespace toolkit

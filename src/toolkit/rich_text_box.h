@@ -1,51 +1,34 @@
 #pragma once
 
-#include <QPlainTextEdit>
-#include <QTextCursor>
-
 #include <string>
 #include <string_view>
 
+#include "control.h"
 #include "key_hook.h"
 
 namespace toolkit {
 
-// A multi-line box of plain text that scrolls and does not wrap. Text goes in and out as UTF-8,
-// its lines joined by CR LF.
-class RichTextBox final : public QPlainTextEdit {
-    Q_OBJECT
-
+// A multi-line box of plain text that scrolls and does not wrap, its lines joined by CR LF; the
+// user can select and copy. While it is hidden it can be written a piece at a time at its end,
+// and showing it again costs no re-set of its whole text.
+class RichTextBox final : public Control {
 public:
-    explicit RichTextBox(QWidget* parent);
-    void SetKeyHook(KeyHook hook) { KeyHookFilter::Install(this, std::move(hook)); }
+    RichTextBox(Window& window, const Place& place, const Font& font);
     void SetText(std::string_view text);
-    // The whole text as the user would select and copy it.
     [[nodiscard]] std::string Text() const;
-    // Lets the text begin `pixels` to the right of the box's left edge, border included.
-    void SetTextStart(qreal pixels);
+    void SetKeyHook(KeyHook hook);
 
-    // Writing at the end, a piece at a time. While the box is hidden the pieces are gathered
-    // and go into its document a few thousand characters at a time, so that the many small
-    // pieces of a listing cost little and showing the box costs no setting of its whole text.
-    // A piece holds whole characters.
+    // Empties the box; then Append() adds text at its end. Meant for a hidden box.
     void Clear();
     void Append(std::string_view text);
-    // Removes the line break at the very start of the text, if there is one.
+    // Removes a CR LF at the very start of the text, if there is one.
     void DropOpeningBreak();
+    [[nodiscard]] int LineCount() const;
 
-    void setVisible(bool visible) override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    // Moves the gathered pieces into the document; unless `whole`, a CR at their end waits for
-    // the LF that the next piece may begin with.
-    void Flush(bool whole) const;
-
-    // Flushing changes how the text is held, not the text.
-    mutable std::string pending_;
-    mutable QTextCursor end_;
+    // Lets the text begin `pixels` to the right of the box's left edge, border included.
+    void SetTextStart(double pixels);
+    // The width of one character of its font, in logical pixels.
+    [[nodiscard]] double CharWidthPixels() const;
 };
 
 }  // namespace toolkit

@@ -1,18 +1,20 @@
 #pragma once
 
-#include <QLineEdit>
+#include <string>
+#include <string_view>
 
+#include "control.h"
 #include "key_hook.h"
 
 namespace toolkit {
 
-// A single-line text box with a maximum length and, where set, a per-character key hook.
-class TextBox final : public QLineEdit {
-    Q_OBJECT
-
+// A single-line text box that refuses characters beyond its maximum length.
+class TextBox final : public Control {
 public:
-    TextBox(QWidget* parent, int maxLength);
-    void SetKeyHook(KeyHook hook) { KeyHookFilter::Install(this, std::move(hook)); }
+    TextBox(Window& window, const Place& place, int maxLength, const Font& font);
+    void SetText(std::string_view text);
+    [[nodiscard]] std::string Text() const;
+    void SetKeyHook(KeyHook hook);
 };
 
 }  // namespace toolkit

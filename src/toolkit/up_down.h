@@ -1,16 +1,16 @@
 #pragma once
 
-#include <QLineEdit>
-#include <QWidget>
+#include <optional>
+#include <string_view>
 
-class QToolButton;
+#include "control.h"
 
 namespace toolkit {
 
-// Up and down arrows that step the number in a text box and write it back as decimal text.
-class UpDown final : public QWidget {
-    Q_OBJECT
+class TextBox;
 
+// Up and down arrows that step the number in a text box and write it back as decimal text.
+class UpDown final : public Control {
 public:
     struct Range {
         int lowest;
@@ -18,22 +18,19 @@ public:
         int step;
         int value;
     };
-    UpDown(QWidget* parent, QLineEdit* buddy, Range range);
+    UpDown(Window& window, const Place& place, TextBox& buddy, Range range);
 
     // One click on the up (+1) or down (-1) arrow.
     void Step(int direction);
-    [[nodiscard]] QToolButton* upArrow() const { return up_; }
-    [[nodiscard]] QToolButton* downArrow() const { return down_; }
-    [[nodiscard]] int value() const { return range_.value; }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    [[nodiscard]] int Value() const { return range_.value; }
 
 private:
-    QLineEdit* buddy_;
+    TextBox& buddy_;
     Range range_;
-    QToolButton* up_;
-    QToolButton* down_;
 };
+
+// Where one step goes: from the number the box shows, so that a typed count is stepped on from,
+// or from the spinner's own value when the box shows none; within the range.
+[[nodiscard]] int SteppedValue(std::string_view shown, const UpDown::Range& range, int direction);
 
 }  // namespace toolkit

@@ -1,53 +1,48 @@
 #include "window.h"
 
-#include "twips.h"
+#include <algorithm>
+
+#include "control.h"
 
 namespace toolkit {
-
-Window::Window(const QString& caption, int clientWidthTwips, int clientHeightTwips) {
-    setWindowTitle(caption);
-    setFixedSize(TwipsToPixels(clientWidthTwips), TwipsToPixels(clientHeightTwips));
-    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-}
 
 void Window::Show() {
     if (!loaded_) {
         loaded_ = true;
         Form_Load();
     }
-    show();
+    ShowNative();
 }
 
 void Window::SetBusyPointer(bool busy) {
-    if (busy == busy_) {
-        return;
+    if (busy != busy_) {
+        busy_ = busy;
+        ApplyBusyPointer(busy);
     }
-    busy_ = busy;
-    if (busy) {
-        for (QWidget* control : findChildren<QWidget*>()) {
-            if (control->testAttribute(Qt::WA_SetCursor)) {
-                ownPointers_.emplace_back(control, control->cursor());
-                control->setCursor(Qt::WaitCursor);
-            }
-        }
-        setCursor(Qt::WaitCursor);
-        return;
-    }
-    for (const auto& [control, pointer] : ownPointers_) {
-        if (control) {
-            control->setCursor(pointer);
-        }
-    }
-    ownPointers_.clear();
-    unsetCursor();
+}
+
+Control* Window::FocusedControl() const {
+    const auto focused =
+        std::find_if(controls_.begin(), controls_.end(), [](Control* c) { return c->HasFocus(); });
+    return focused != controls_.end() ? *focused : nullptr;
+}
+
+Control* Window::Find(std::string_view name) const {
+    const auto found = std::find_if(controls_.begin(), controls_.end(),
+                                    [name](Control* c) { return c->Name() == name; });
+    return found != controls_.end() ? *found : nullptr;
+}
+
+void Window::Abandon(Control& control) {
+    std::erase(controls_, &control);
 }
 
 void KeptFocus::Restore() {
-    if (!had_ || window_.focusWidget() != displaced_ || !had_->isEnabled() ||
-        !had_->isVisibleTo(&window_) || had_->focusPolicy() == Qt::NoFocus) {
+    if (had_ == nullptr || window_.FocusedControl() != displaced_ || !had_->IsEnabled() ||
+        !had_->IsVisible()) {
         return;
     }
-    had_->setFocus(Qt::OtherFocusReason);
+    had_->Focus();
 }
 
 }  // namespace toolkit

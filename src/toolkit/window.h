@@ -1,53 +1,81 @@
 #pragma once
 
-#include <QCursor>
-#include <QPointer>
-#include <QWidget>
-
-#include <utility>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace toolkit {
 
-// A top-level window of fixed client size whose load handler runs before it is first shown.
-class Window : public QWidget {
-    Q_OBJECT
+class Control;
+struct NativeWindow;
 
+// A top-level window of fixed client size, without owner and not modal, whose load handler
+// runs before it is first shown.
+class Window {
 public:
-    Window(const QString& caption, int clientWidthTwips, int clientHeightTwips);
+    Window(std::string_view caption, int clientWidthTwips, int clientHeightTwips);
+    virtual ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
 
-    // Shows the window without owner and not modal; the first call runs Form_Load() first.
+    // The first call runs Form_Load() first.
     void Show();
+    // Hides the window; it keeps its state and controls.
+    void Hide();
+    [[nodiscard]] bool IsVisible() const;
+    [[nodiscard]] std::string Caption() const;
 
     // The hourglass over the window and every control in it, or the default pointer again.
     void SetBusyPointer(bool busy);
-    [[nodiscard]] bool busyPointer() const { return busy_; }
+    [[nodiscard]] bool BusyPointer() const { return busy_; }
+
+    // What the close box does. Without a handler the window goes, and the program ends once no
+    // window of it is shown.
+    void OnCloseBox(std::function<void()> handler);
+
+    // The control that has the focus in this window, or gets it when the window is shown.
+    [[nodiscard]] Control* FocusedControl() const;
+    // The control of that name, for those who drive the window from outside.
+    [[nodiscard]] Control* Find(std::string_view name) const;
+    [[nodiscard]] const std::vector<Control*>& controls() const { return controls_; }
+
+    [[nodiscard]] NativeWindow& native() const { return *native_; }
 
 protected:
     // The load handler; it may run long and yield to events before the window is shown.
     virtual void Form_Load() {}
 
 private:
+    friend class Control;
+    // The back end's part of Show() and SetBusyPointer().
+    void ShowNative();
+    void ApplyBusyPointer(bool busy);
+    void Adopt(Control& control) { controls_.push_back(&control); }
+    void Abandon(Control& control);
+
+    std::unique_ptr<NativeWindow> native_;
+    std::vector<Control*> controls_;
     bool loaded_ = false;
     bool busy_ = false;
-    // Controls that show a pointer of their own, and that pointer, while the window is busy.
-    std::vector<std::pair<QPointer<QWidget>, QCursor>> ownPointers_;
 };
 
 // Keeps the focus in a window across a stretch in which controls are disabled or hidden, which
-// makes the toolkit move it on: the control that had it gets it back, unless the user has put it
-// somewhere else meanwhile.
+// makes the toolkit move it on: the control that had it gets it back, unless the user has put
+// it somewhere else meanwhile.
 class KeptFocus {
 public:
-    explicit KeptFocus(QWidget& window) : window_(window), had_(window.focusWidget()) {}
+    explicit KeptFocus(const Window& window)
+        : window_(window), had_(window.FocusedControl()) {}
     // Marks where the focus went once the controls were disabled or hidden.
-    void Displaced() { displaced_ = window_.focusWidget(); }
+    void Displaced() { displaced_ = window_.FocusedControl(); }
     void Restore();
 
 private:
-    QWidget& window_;
-    QPointer<QWidget> had_;
-    QPointer<QWidget> displaced_;
+    const Window& window_;
+    Control* had_;
+    Control* displaced_ = nullptr;
 };
 
 }  // namespace toolkit

@@ -1,31 +1,24 @@
 #include "frm_process_view.h"
 
-#include <QCloseEvent>
-#include <QFontMetricsF>
-
+#include <string_view>
 #include <variant>
 
 #include "dump_request.h"
-#include "fonts.h"
+#include "frm_process_view_layout.h"
 #include "key_filters.h"
-#include "layout.h"
 #include "machine_memory.h"
 #include "process_operation.h"
 #include "program.h"
+#include "twips.h"
 
 namespace view {
 
 namespace {
 
-const QString kFixedFace = QStringLiteral("ＭＳ ゴシック");
-constexpr double kListingPoints = 14.25;
-constexpr double kEntryPoints = 11.25;
-constexpr double kNotePoints = 9.75;
+constexpr std::string_view kDumpCaption = "再ダンプ";
+constexpr std::string_view kBusyCaption = "読み込み中です・・・";
 
-const QString kDumpCaption = QStringLiteral("再ダンプ");
-const QString kBusyCaption = QStringLiteral("読み込み中です・・・");
-
-const char kDefaultAddress[] = "400000";
+constexpr std::string_view kDefaultAddress = "400000";
 constexpr std::int32_t kDefaultByteCount = 1024;
 constexpr int kAddressColumnChars = 10;  // 8 digits and two spaces before the first byte
 
@@ -35,8 +28,8 @@ constexpr int kAddressColumnChars = 10;  // 8 digits and two spaces before the f
 constexpr std::uint64_t kMemoryPerByte = 96;
 
 // An entry box's filter, with Enter moving the focus on as Tab would.
-[[nodiscard]] toolkit::KeyHook EntryKeyHook(QWidget* box, int (*filter)(int)) {
-    return [box, filter](int code) {
+[[nodiscard]] toolkit::KeyHook EntryKeyHook(toolkit::Control& box, int (*filter)(int)) {
+    return [&box, filter](int code) {
         if (code == toolkit::kEnter) {
             toolkit::QueueTab(box);
             return 0;
@@ -45,117 +38,64 @@ constexpr std::uint64_t kMemoryPerByte = 96;
     };
 }
 
-// The listing goes straight into the hidden box, which gathers it for showing.
-class BoxSink final : public ListingSink {
-public:
-    explicit BoxSink(toolkit::RichTextBox& box) : box_(box) {}
-    void Append(std::string_view text) override { box_.Append(text); }
-    void SetEmpty() override { box_.Clear(); }
-    void DropOpeningBreak() override { box_.DropOpeningBreak(); }
-
-private:
-    toolkit::RichTextBox& box_;
-};
-
 }  // namespace
 
 frmProcessView::frmProcessView(const PidSource& selection, kernel::ProcessServices& services)
-    : Window(QStringLiteral("ダンプリスト"), 10050, 8010),
+    : Window("ダンプリスト", layout::kClientWidth, layout::kClientHeight),
       selection_(selection),
       services_(services),
-      byteCountLimit_(static_cast<std::int64_t>(machine::AvailableMemory() / kMemoryPerByte)) {
-    createListing();
-    createAddressEntry();
-    createByteCountEntry();
-    createButtons();
+      byteCountLimit_(static_cast<std::int64_t>(machine::AvailableMemory() / kMemoryPerByte)),
+      lbl00(*this, layout::lbl00, "ADDRESS", layout::kAddressHeadFont),
+      lbl01(*this, layout::lbl01, "+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F",
+            layout::kListingFont),
+      rtxtProcessDump(*this, layout::rtxtProcessDump, layout::kListingFont),
+      lbl02(*this, layout::lbl02,
+            "読み込み元のアドレス（１６進数で入力）（００４０００００～７ＦＦＦＦＢＦ０）",
+            layout::kNoteFont),
+      txtAddress(*this, layout::txtAddress, 8, layout::kEntryFont),
+      lbl03(*this, layout::lbl03, "下１桁は必ず「０」にしてください", layout::kNoteFont),
+      lbl04(*this, layout::lbl04, "読み込むバイト数（１０進数で入力）（１０２４の倍数）",
+            layout::kNoteFont),
+      txtBytes(*this, layout::txtBytes, 10, layout::kEntryFont),
+      updBytes(*this, layout::updBytes, txtBytes,
+               {.lowest = kByteCountStep,
+                .highest = 1048576,
+                .step = kByteCountStep,
+                .value = kDefaultByteCount}),
+      cmdDump(*this, layout::cmdDump, kDumpCaption),
+      cmdCancel(*this, layout::cmdCancel, "キャンセル"),
+      cmdEnd(*this, layout::cmdEnd, "終了") {
+    // The byte columns begin right under the header's first cell.
+    rtxtProcessDump.SetTextStart(toolkit::TwipsToPixels(layout::lbl01.left) -
+                                 toolkit::TwipsToPixels(layout::rtxtProcessDump.left) -
+                                 kAddressColumnChars * rtxtProcessDump.CharWidthPixels());
+    rtxtProcessDump.SetKeyHook(
+        [](int code) { return code == toolkit::kEnter ? 0 : FilterHexKey(code); });
+    txtAddress.SetKeyHook(EntryKeyHook(txtAddress, FilterHexKey));
+    txtBytes.SetKeyHook(EntryKeyHook(txtBytes, FilterDecimalKey));
+
+    cmdDump.OnClick([this] { cmdDump_Click(); });
+    cmdCancel.SetEnabled(false);
+    cmdCancel.OnClick([this] { cmdCancel_Click(); });
+    cmdEnd.OnClick([this] { cmdEnd_Click(); });
+    // The selection window is hidden for good by now: without this window the program would
+    // run on with no window at all.
+    OnCloseBox([] { toolkit::EndProgram(); });
+
     toolkit::SetTabOrder(
-        {rtxtProcessDump, txtAddress, txtBytes, cmdDump, cmdEnd, updBytes, cmdCancel});
-    rtxtProcessDump->setFocus();
+        {&rtxtProcessDump, &txtAddress, &txtBytes, &cmdDump, &cmdEnd, &updBytes, &cmdCancel});
+    rtxtProcessDump.Focus();
 }
 
 frmProcessView::~frmProcessView() = default;
-
-void frmProcessView::createListing() {
-    const QFont listingFont = toolkit::JapaneseFont(kFixedFace, kListingPoints);
-
-    lbl00 = new toolkit::Label(this, QStringLiteral("ADDRESS"));
-    toolkit::Place(lbl00, "lbl00", 480, 260, 975, 255);
-    lbl00->setFont(toolkit::JapaneseFont(kFixedFace, 12));
-
-    lbl01 =
-        new toolkit::Label(this, QStringLiteral("+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F"));
-    toolkit::Place(lbl01, "lbl01", 1830, 240, 7455, 375);
-    lbl01->setFont(listingFont);
-
-    rtxtProcessDump = new toolkit::RichTextBox(this);
-    toolkit::Place(rtxtProcessDump, "rtxtProcessDump", 240, 600, 9495, 5055);
-    rtxtProcessDump->setFont(listingFont);
-    // The byte columns begin right under the header's first cell.
-    const qreal addressColumn =
-        kAddressColumnChars * QFontMetricsF(listingFont).horizontalAdvance(QLatin1Char('0'));
-    rtxtProcessDump->SetTextStart(lbl01->x() - rtxtProcessDump->x() - addressColumn);
-    rtxtProcessDump->SetKeyHook(
-        [](int code) { return code == toolkit::kEnter ? 0 : FilterHexKey(code); });
-}
-
-void frmProcessView::createAddressEntry() {
-    lbl02 = new toolkit::Label(
-        this, QStringLiteral(
-                  "読み込み元のアドレス（１６進数で入力）（００４０００００～７ＦＦＦＦＢＦ０）"));
-    toolkit::Place(lbl02, "lbl02", 240, 6000, 7455, 255);
-    lbl02->setFont(toolkit::JapaneseFont(kFixedFace, kNotePoints));
-
-    txtAddress = new toolkit::TextBox(this, 8);
-    toolkit::Place(txtAddress, "txtAddress", 240, 6360, 1400, 375);
-    txtAddress->setFont(toolkit::JapaneseFont(kFixedFace, kEntryPoints));
-    txtAddress->SetKeyHook(EntryKeyHook(txtAddress, FilterHexKey));
-
-    lbl03 = new toolkit::Label(this, QStringLiteral("下１桁は必ず「０」にしてください"));
-    toolkit::Place(lbl03, "lbl03", 1680, 6360, 3255, 255);
-    lbl03->setFont(toolkit::JapaneseFont(kFixedFace, kNotePoints));
-}
-
-void frmProcessView::createByteCountEntry() {
-    lbl04 = new toolkit::Label(
-        this, QStringLiteral("読み込むバイト数（１０進数で入力）（１０２４の倍数）"));
-    toolkit::Place(lbl04, "lbl04", 240, 6960, 5175, 255);
-    lbl04->setFont(toolkit::JapaneseFont(kFixedFace, kNotePoints));
-
-    txtBytes = new toolkit::TextBox(this, 10);
-    toolkit::Place(txtBytes, "txtBytes", 240, 7320, 1400, 375);
-    txtBytes->setFont(toolkit::JapaneseFont(kFixedFace, kEntryPoints));
-    txtBytes->SetKeyHook(EntryKeyHook(txtBytes, FilterDecimalKey));
-
-    updBytes = new toolkit::UpDown(this, txtBytes,
-                                   {.lowest = kByteCountStep,
-                                    .highest = 1048576,
-                                    .step = kByteCountStep,
-                                    .value = kDefaultByteCount});
-    toolkit::Place(updBytes, "updBytes", 1680, 7320, 240, 375);
-}
-
-void frmProcessView::createButtons() {
-    cmdDump = new toolkit::CommandButton(this, kDumpCaption);
-    toolkit::Place(cmdDump, "cmdDump", 7680, 5880, 2175, 615);
-    connect(cmdDump, &QPushButton::clicked, this, &frmProcessView::cmdDump_Click);
-
-    cmdCancel = new toolkit::CommandButton(this, QStringLiteral("キャンセル"));
-    toolkit::Place(cmdCancel, "cmdCancel", 7680, 6600, 2175, 615);
-    cmdCancel->setEnabled(false);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmProcessView::cmdCancel_Click);
-
-    cmdEnd = new toolkit::CommandButton(this, QStringLiteral("終了"));
-    toolkit::Place(cmdEnd, "cmdEnd", 7680, 7320, 2175, 615);
-    connect(cmdEnd, &QPushButton::clicked, this, &frmProcessView::cmdEnd_Click);
-}
 
 void frmProcessView::Form_Load() {
     state_.TargetPid = selection_.PID();
     targetStart_ = services_.ProcessStartTime(static_cast<std::uint32_t>(state_.TargetPid));
     state_.AddressText = kDefaultAddress;
     state_.ByteCount = kDefaultByteCount;
-    txtAddress->setText(QString::fromStdString(state_.AddressText));
-    txtBytes->setText(QString::number(state_.ByteCount));
+    txtAddress.SetText(state_.AddressText);
+    txtBytes.SetText(std::to_string(state_.ByteCount));
     state_.CancelRequested = false;
     DumpMemory();
 }
@@ -185,16 +125,13 @@ void frmProcessView::DumpMemory() {
             state_.HexText = std::move(block);
             break;
         case ReadResult::InvalidArgument:
-            toolkit::ShowMessage(this, QStringLiteral("ReadMemory 関数の引数が不正です"),
-                                 QStringLiteral("関数呼出エラー"));
+            toolkit::ShowMessage(*this, "ReadMemory 関数の引数が不正です", "関数呼出エラー");
             return;
         case ReadResult::OpenFailed:
-            toolkit::ShowMessage(this, QStringLiteral("プロセスのオープンに失敗しました"),
-                                 QStringLiteral("オープンエラー"));
+            toolkit::ShowMessage(*this, "プロセスのオープンに失敗しました", "オープンエラー");
             return;
         case ReadResult::ReadFailed:
-            toolkit::ShowMessage(this, QStringLiteral("メモリデータの読み込みに失敗しました"),
-                                 QStringLiteral("リードエラー"));
+            toolkit::ShowMessage(*this, "メモリデータの読み込みに失敗しました", "リードエラー");
             return;
     }
 
@@ -202,11 +139,11 @@ void frmProcessView::DumpMemory() {
     const std::uint32_t startAddress =
         ProcessOperation::ParseHexAddress(state_.AddressText).value_or(0);
     toolkit::KeptFocus focus(*this);
-    rtxtProcessDump->hide();
-    BoxSink listing(*rtxtProcessDump);
+    BoxListing listing(rtxtProcessDump);
+    rtxtProcessDump.SetVisible(false);
     listing.SetEmpty();
-    cmdDump->setText(kBusyCaption);
-    cmdDump->setEnabled(false);
+    cmdDump.SetCaption(kBusyCaption);
+    cmdDump.SetEnabled(false);
     SetBusyPointer(true);
     focus.Displaced();
 
@@ -215,38 +152,29 @@ void frmProcessView::DumpMemory() {
         return state_.CancelRequested;
     });
 
-    rtxtProcessDump->show();
-    cmdDump->setText(kDumpCaption);
-    cmdDump->setEnabled(true);
+    rtxtProcessDump.SetVisible(true);
+    cmdDump.SetCaption(kDumpCaption);
+    cmdDump.SetEnabled(true);
     SetBusyPointer(false);
     focus.Restore();
 }
 
 void frmProcessView::cmdDump_Click() {
-    const auto checked =
-        CheckDumpRequest(txtAddress->text().toStdString(), txtBytes->text().toStdString());
+    const auto checked = CheckDumpRequest(txtAddress.Text(), txtBytes.Text());
     if (const auto* rejection = std::get_if<DumpRejection>(&checked)) {
-        toolkit::ShowMessage(this, QString::fromUtf8(rejection->message),
-                             QString::fromUtf8(rejection->title));
-        toolkit::GiveFocus(rejection->focus == RequestBox::Address ? txtAddress : txtBytes);
+        toolkit::ShowMessage(*this, rejection->message, rejection->title);
+        (rejection->focus == RequestBox::Address ? txtAddress : txtBytes).Focus();
         return;
     }
     const auto& request = std::get<DumpRequest>(checked);
     state_.AddressText = request.addressText;
     state_.ByteCount = request.byteCount;
-    cmdCancel->setEnabled(true);
+    cmdCancel.SetEnabled(true);
     DumpMemory();
-    cmdCancel->setEnabled(false);
+    cmdCancel.SetEnabled(false);
 }
 
 void frmProcessView::cmdEnd_Click() {
-    toolkit::EndProgram();
-}
-
-void frmProcessView::closeEvent(QCloseEvent* event) {
-    // The selection window is hidden for good by now: without this window the program would
-    // run on with no window at all.
-    event->accept();
     toolkit::EndProgram();
 }
 

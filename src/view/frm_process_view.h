@@ -34,8 +34,6 @@ struct DumpState {
 // The dump window: a hex listing of a range of one process's memory, 16 bytes to a line, and
 // the entry of the next dump request.
 class frmProcessView final : public toolkit::Window {
-    Q_OBJECT
-
 public:
     explicit frmProcessView(const PidSource& selection,
                             kernel::ProcessServices& services = kernel::SystemServices());
@@ -49,13 +47,19 @@ public:
 
 protected:
     void Form_Load() override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
-    void createListing();
-    void createAddressEntry();
-    void createByteCountEntry();
-    void createButtons();
+    // The hidden listing box is the listing's sink while it is written.
+    class BoxListing final : public ListingSink {
+    public:
+        explicit BoxListing(toolkit::RichTextBox& box) : box_(box) {}
+        void Append(std::string_view text) override { box_.Append(text); }
+        void SetEmpty() override { box_.Clear(); }
+        void DropOpeningBreak() override { box_.DropOpeningBreak(); }
+
+    private:
+        toolkit::RichTextBox& box_;
+    };
 
     // Whether the target is still the process it was when the window loaded, and not another
     // one that has since been given its ID.
@@ -71,18 +75,18 @@ private:
     std::optional<std::uint64_t> targetStart_;
     std::int64_t byteCountLimit_;
 
-    toolkit::Label* lbl00;
-    toolkit::Label* lbl01;
-    toolkit::RichTextBox* rtxtProcessDump;
-    toolkit::Label* lbl02;
-    toolkit::TextBox* txtAddress;
-    toolkit::Label* lbl03;
-    toolkit::Label* lbl04;
-    toolkit::TextBox* txtBytes;
-    toolkit::UpDown* updBytes;
-    toolkit::CommandButton* cmdDump;
-    toolkit::CommandButton* cmdCancel;
-    toolkit::CommandButton* cmdEnd;
+    toolkit::Label lbl00;
+    toolkit::Label lbl01;
+    toolkit::RichTextBox rtxtProcessDump;
+    toolkit::Label lbl02;
+    toolkit::TextBox txtAddress;
+    toolkit::Label lbl03;
+    toolkit::Label lbl04;
+    toolkit::TextBox txtBytes;
+    toolkit::UpDown updBytes;
+    toolkit::CommandButton cmdDump;
+    toolkit::CommandButton cmdCancel;
+    toolkit::CommandButton cmdEnd;
 };
 
 }  // namespace view

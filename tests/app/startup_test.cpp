@@ -1,87 +1,82 @@
 // The whole program from its start-up path: list, pick the target by name, open, read.
 
-#include <QApplication>
-#include <QPushButton>
-#include <QTest>
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "command_button.h"
+#include "driver.h"
 #include "fixture_layout.h"
 #include "fixture_process.h"
-#include "modal_answerer.h"
+#include "list_box.h"
 #include "startup.h"
 #include "view_test_support.h"
 
 namespace {
 
-std::vector<QWidget*> VisibleWindows() {
-    std::vector<QWidget*> windows;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible()) {
-            windows.push_back(window);
+template <class T>
+T& Find(const toolkit::Window& window, const char* name) {
+    return dynamic_cast<T&>(*window.Find(name));
+}
+
+// Lists the processes and selects the row of `pid`; the row, or -1.
+int ListAndSelect(selection::frmProcessSelect& window, std::int32_t pid) {
+    auto& names = Find<toolkit::ListBox>(window, "lstProcessNameList");
+    auto& ids = Find<toolkit::ListBox>(window, "lstProcessIdList");
+    testsupport::Click(Find<toolkit::CommandButton>(window, "cmdQuorbel"));
+    for (int row = 0; row < ids.Count(); ++row) {
+        if (ids.RowText(row) == std::to_string(pid)) {
+            testsupport::ClickRow(names, row);
+            return row;
         }
     }
-    return windows;
+    return -1;
 }
 
 TEST(Program, ListsPicksByNameAndDumpsTheTargetProcess) {
     testsupport::FixtureProcess target;
     const auto window = app::Start();
-    EXPECT_EQ(VisibleWindows(), std::vector<QWidget*>{window.get()});
+    EXPECT_EQ(testsupport::ShownWindows(), std::vector<toolkit::Window*>{window.get()});
 
-    auto* names = window->findChild<toolkit::ListBox*>("lstProcessNameList");
-    auto* ids = window->findChild<toolkit::ListBox*>("lstProcessIdList");
-    QTest::mouseClick(window->findChild<QPushButton*>("cmdQuorbel"), Qt::LeftButton);
-    int row = -1;
-    for (int i = 0; i < ids->count(); ++i) {
-        if (ids->RowText(i) == QString::number(target.pid())) {
-            row = i;
-        }
-    }
+    const int row = ListAndSelect(*window, target.pid());
     ASSERT_GE(row, 0);
-    ASSERT_EQ(names->RowText(row).toStdString(), testsupport::FixtureProcess::ExecutableName());
+    ASSERT_EQ(Find<toolkit::ListBox>(*window, "lstProcessNameList").RowText(row),
+              testsupport::FixtureProcess::ExecutableName());
+    testsupport::Click(Find<toolkit::CommandButton>(*window, "cmdProcessOpen"));
 
-    names->scrollToItem(names->item(row));
-    QTest::mouseClick(names->viewport(), Qt::LeftButton, {},
-                      names->visualItemRect(names->item(row)).center());
-    QTest::mouseClick(window->findChild<QPushButton*>("cmdProcessOpen"), Qt::LeftButton);
-
-    const std::vector<QWidget*> shown = VisibleWindows();
+    const std::vector<toolkit::Window*> shown = testsupport::ShownWindows();
     ASSERT_EQ(shown.size(), 1u);
-    auto* dump = qobject_cast<view::frmProcessView*>(shown.front());
+    auto* dump = dynamic_cast<view::frmProcessView*>(shown.front());
     ASSERT_NE(dump, nullptr);
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->IsVisible());
     EXPECT_EQ(window->PID(), target.pid());
-    EXPECT_EQ(testsupport::ViewControls(*dump).listing->Text(),
-              testsupport::ExpectedListing(fixture::kImageBase, testsupport::KnownHex(0, 1024)));
+    EXPECT_EQ(testsupport::ViewControls(*dump).listing.Text(),
+              testsupport::ExpectedListing(fixture::kImageBase,
+                                           testsupport::ImageHex(target.pid(), 1024)));
 }
 
-// Inside the running event loop, where closing the last window would end it: a failed first
-// read is answered, and the program goes on with the empty dump window.
-TEST(Program, KeepsRunningAfterAFailedFirstReadIsAnswered) {
+// Inside the running event loop, where closing the last window would end it: the chosen
+// process ends before it is opened, the failed first dump is answered, and the program goes on
+// with the empty dump window.
+TEST(Program, KeepsRunningAfterItsFirstDumpFails) {
     const auto window = app::Start();
-    testsupport::ModalAnswerer answerer;
+    testsupport::MessageAnswerer answerer;
     constexpr int kStillRunning = 7;
-    QTimer::singleShot(0, [&] {
-        auto* names = window->findChild<toolkit::ListBox*>("lstProcessNameList");
-        auto* ids = window->findChild<toolkit::ListBox*>("lstProcessIdList");
-        QTest::mouseClick(window->findChild<QPushButton*>("cmdQuorbel"), Qt::LeftButton);
-        // The tests themselves have nothing mapped at the default address.
-        for (int row = 0; row < ids->count(); ++row) {
-            if (ids->RowText(row) == QString::number(testsupport::CurrentProcessId())) {
-                names->setCurrentRow(row);
-            }
+    testsupport::Later(0, [&] {
+        {
+            const testsupport::FixtureProcess ending;
+            ASSERT_GE(ListAndSelect(*window, ending.pid()), 0);
         }
-        QTest::mouseClick(window->findChild<QPushButton*>("cmdProcessOpen"), Qt::LeftButton);
-        QTimer::singleShot(200, [] { QApplication::exit(kStillRunning); });
+        testsupport::Click(Find<toolkit::CommandButton>(*window, "cmdProcessOpen"));
+        testsupport::Later(200, [] { testsupport::Quit(kStillRunning); });
     });
-    EXPECT_EQ(QApplication::exec(), kStillRunning);
+    EXPECT_EQ(testsupport::RunEventLoop(), kStillRunning);
     ASSERT_EQ(answerer.seen.size(), 1u);
-    EXPECT_EQ(answerer.seen[0].text, "メモリデータの読み込みに失敗しました");
-    const std::vector<QWidget*> shown = VisibleWindows();
+    EXPECT_EQ(answerer.seen[0].text, "プロセスのオープンに失敗しました");
+    const std::vector<toolkit::Window*> shown = testsupport::ShownWindows();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(qobject_cast<view::frmProcessView*>(shown.front()), nullptr);
+    EXPECT_NE(dynamic_cast<view::frmProcessView*>(shown.front()), nullptr);
 }
 
 }  // namespace

@@ -1,31 +1,45 @@
-// The selection window on the offscreen platform, over a scripted process snapshot.
-
-#include <QApplication>
-#include <QMouseEvent>
-#include <QTest>
-#include <QTimer>
+// The selection window over a scripted process snapshot.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
+#include "command_button.h"
+#include "driver.h"
 #include "fake_services.h"
 #include "frm_process_select.h"
-#include "modal_answerer.h"
+#include "list_box.h"
 
 using selection::frmProcessSelect;
 using testsupport::FakeServices;
-using testsupport::ModalAnswerer;
+using testsupport::MessageAnswerer;
 
 namespace {
 
-view::frmProcessView* OpenDumpWindow() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* dump = qobject_cast<view::frmProcessView*>(window); dump && dump->isVisible()) {
+template <class T>
+T& Find(const toolkit::Window& window, const char* name) {
+    return dynamic_cast<T&>(*window.Find(name));
+}
+
+view::frmProcessView* ShownDumpWindow() {
+    for (toolkit::Window* window : testsupport::ShownWindows()) {
+        if (auto* dump = dynamic_cast<view::frmProcessView*>(window)) {
             return dump;
         }
     }
     return nullptr;
+}
+
+int DumpWindowCount() {
+    int count = 0;
+    for (toolkit::Window* window : testsupport::AllWindows()) {
+        count += dynamic_cast<view::frmProcessView*>(window) != nullptr ? 1 : 0;
+    }
+    return count;
 }
 
 class SelectionWindow : public testing::Test {
@@ -35,44 +49,31 @@ protected:
             {4, "C:\\WINDOWS\\SYSTEM32\\same.exe"}, {0x80000001u, "high.exe"}, {8, "same.exe"}};
         window_ = std::make_unique<frmProcessSelect>(fake_);
         window_->Show();
-        names_ = Find<toolkit::ListBox>("lstProcessNameList");
-        ids_ = Find<toolkit::ListBox>("lstProcessIdList");
-        list_ = Find<QPushButton>("cmdQuorbel");
-        open_ = Find<QPushButton>("cmdProcessOpen");
-    }
-
-    template <class T>
-    T* Find(const char* name) {
-        return window_->findChild<T*>(QString::fromLatin1(name));
-    }
-
-    void ClickRow(int row, bool twice = false) {
-        const QPoint at = names_->visualItemRect(names_->item(row)).center();
-        if (twice) {
-            QTest::mouseDClick(names_->viewport(), Qt::LeftButton, {}, at);
-        } else {
-            QTest::mouseClick(names_->viewport(), Qt::LeftButton, {}, at);
-        }
+        names_ = &Find<toolkit::ListBox>(*window_, "lstProcessNameList");
+        ids_ = &Find<toolkit::ListBox>(*window_, "lstProcessIdList");
+        list_ = &Find<toolkit::CommandButton>(*window_, "cmdQuorbel");
+        open_ = &Find<toolkit::CommandButton>(*window_, "cmdProcessOpen");
     }
 
     FakeServices fake_;
     std::unique_ptr<frmProcessSelect> window_;
     toolkit::ListBox* names_ = nullptr;
     toolkit::ListBox* ids_ = nullptr;
-    QPushButton* list_ = nullptr;
-    QPushButton* open_ = nullptr;
+    toolkit::CommandButton* list_ = nullptr;
+    toolkit::CommandButton* open_ = nullptr;
 };
 
 TEST_F(SelectionWindow, StartsEmptyWithItsControlsInPlace) {
-    EXPECT_EQ(window_->windowTitle(), "プロセスの選択");
-    EXPECT_EQ(window_->size(), QSize(358, 406));
+    EXPECT_EQ(window_->Caption(), "プロセスの選択");
+    EXPECT_EQ(testsupport::ClientAreaOf(*window_), (testsupport::PixelRect{0, 0, 358, 406}));
     EXPECT_EQ(window_->PID(), 0);
-    EXPECT_EQ(names_->count(), 0);
-    EXPECT_FALSE(ids_->isVisibleTo(window_.get()));
-    EXPECT_EQ(window_->focusWidget(), names_);
-    EXPECT_DOUBLE_EQ(names_->font().pointSizeF(), 11.25);
+    EXPECT_EQ(names_->Count(), 0);
+    EXPECT_FALSE(ids_->IsVisible());
+    EXPECT_EQ(window_->FocusedControl(), names_);
+    EXPECT_NEAR(testsupport::FontOf(*names_).points, 11.25, 0.01);
+    EXPECT_FALSE(testsupport::FontOf(*names_).fixedPitch);
 
-    const std::map<QString, std::pair<QRect, QString>> places = {
+    const std::map<std::string, std::pair<testsupport::PixelRect, std::string>> places = {
         {"lstProcessNameList", {{8, 16, 137, 379}, ""}},
         {"cmdQuorbel", {{224, 16, 121, 41}, "プロセス一覧表示"}},
         {"cmdProcessOpen", {{224, 76, 121, 41}, "プロセスを開く"}},
@@ -80,31 +81,32 @@ TEST_F(SelectionWindow, StartsEmptyWithItsControlsInPlace) {
         {"cmdEnd", {{224, 136, 121, 41}, "終了"}},
     };
     for (const auto& [name, place] : places) {
-        const auto* control = window_->findChild<QWidget*>(name);
-        ASSERT_NE(control, nullptr) << name.toStdString();
-        EXPECT_EQ(control->geometry(), place.first) << name.toStdString();
-        if (const auto* button = qobject_cast<const QPushButton*>(control)) {
-            EXPECT_EQ(button->text(), place.second);
+        const toolkit::Control* control = window_->Find(name);
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(testsupport::PlaceOf(*control), place.first) << name;
+        if (const auto* button = dynamic_cast<const toolkit::CommandButton*>(control)) {
+            EXPECT_EQ(button->Caption(), place.second);
         }
     }
-    QStringList order;
-    QWidget* control = names_;
-    for (int i = 0; i < 5; ++i, control = control->nextInFocusChain()) {
-        while (!places.contains(control->objectName())) {
-            control = control->nextInFocusChain();
-        }
-        order << control->objectName();
+
+    // Tab passes over the hidden ID list.
+    testsupport::Activate(*window_);
+    std::vector<std::string> visited;
+    for (int i = 0; i < 4; ++i) {
+        testsupport::Press(testsupport::Key::Tab);
+        testsupport::ProcessEvents();
+        visited.push_back(window_->FocusedControl()->Name());
     }
-    EXPECT_EQ(order, QStringList({"lstProcessNameList", "cmdQuorbel", "cmdProcessOpen",
-                                  "lstProcessIdList", "cmdEnd"}));
+    EXPECT_EQ(visited, (std::vector<std::string>{"cmdQuorbel", "cmdProcessOpen", "cmdEnd",
+                                                 "lstProcessNameList"}));
 }
 
 TEST_F(SelectionWindow, ListsNamesWithTheirIdsInTheHiddenListRowByRow) {
-    QTest::mouseClick(list_, Qt::LeftButton);
-    ASSERT_EQ(names_->count(), 3);
-    ASSERT_EQ(ids_->count(), 3);
-    const QStringList names = {"same.exe", "high.exe", "same.exe"};
-    const QStringList ids = {"4", "-2147483647", "8"};
+    testsupport::Click(*list_);
+    ASSERT_EQ(names_->Count(), 3);
+    ASSERT_EQ(ids_->Count(), 3);
+    const std::vector<std::string> names = {"same.exe", "high.exe", "same.exe"};
+    const std::vector<std::string> ids = {"4", "-2147483647", "8"};
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(names_->RowText(row), names[row]);
         EXPECT_EQ(ids_->RowText(row), ids[row]);
@@ -114,25 +116,26 @@ TEST_F(SelectionWindow, ListsNamesWithTheirIdsInTheHiddenListRowByRow) {
 
 TEST_F(SelectionWindow, OpeningWithNoRowSelectedIsReportedAndChangesNothing) {
     const std::function<void()> before[] = {
-        [] {},                                              // right after start
-        [&] { QTest::mouseClick(list_, Qt::LeftButton); },  // listed, nothing selected
-        [&] {                                               // selected, then listed again
-            QTest::mouseClick(list_, Qt::LeftButton);
-            ClickRow(1);
-            QTest::mouseClick(list_, Qt::LeftButton);
+        [] {},                                // right after start
+        [&] { testsupport::Click(*list_); },  // listed, nothing selected
+        [&] {                                 // selected, then listed again
+            testsupport::Click(*list_);
+            testsupport::ClickRow(*names_, 1);
+            testsupport::Click(*list_);
         },
     };
     for (const auto& step : before) {
         step();
-        ModalAnswerer answerer;
-        QTest::mouseClick(open_, Qt::LeftButton);
+        MessageAnswerer answerer;
+        testsupport::Click(*open_);
         ASSERT_EQ(answerer.seen.size(), 1u);
         EXPECT_EQ(answerer.seen[0].text, "プロセスが選択されていません");
         EXPECT_EQ(answerer.seen[0].title, "選択エラー");
-        EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Warning);
-        EXPECT_TRUE(window_->isVisible());
+        EXPECT_TRUE(answerer.seen[0].warningIcon);
+        EXPECT_TRUE(answerer.seen[0].okOnly);
+        EXPECT_TRUE(window_->IsVisible());
         EXPECT_EQ(window_->PID(), 0);
-        EXPECT_EQ(OpenDumpWindow(), nullptr);
+        EXPECT_EQ(ShownDumpWindow(), nullptr);
     }
 }
 
@@ -140,13 +143,13 @@ TEST_F(SelectionWindow, OpeningHandsTheIdOfTheSelectedRowToTheDumpWindow) {
     const std::pair<int, std::int32_t> cases[] = {{2, 8}, {0, 4}, {1, -2147483647}};
     for (const auto& [row, pid] : cases) {
         SetUp();
-        QTest::mouseClick(list_, Qt::LeftButton);
-        ClickRow(row);
-        ModalAnswerer answerer;  // the fake has no memory to read
-        QTest::mouseClick(open_, Qt::LeftButton);
+        testsupport::Click(*list_);
+        testsupport::ClickRow(*names_, row);
+        MessageAnswerer answerer;  // the fake has no memory to read
+        testsupport::Click(*open_);
         EXPECT_EQ(window_->PID(), pid);
-        EXPECT_FALSE(window_->isVisible());
-        view::frmProcessView* dump = OpenDumpWindow();
+        EXPECT_FALSE(window_->IsVisible());
+        view::frmProcessView* dump = ShownDumpWindow();
         ASSERT_NE(dump, nullptr);
         EXPECT_EQ(dump->state().TargetPid, pid);
         ASSERT_EQ(answerer.seen.size(), 1u);
@@ -156,23 +159,22 @@ TEST_F(SelectionWindow, OpeningHandsTheIdOfTheSelectedRowToTheDumpWindow) {
 }
 
 TEST_F(SelectionWindow, EnterPressesTheFocusedButtonAndNoOtherOne) {
-    window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    testsupport::Activate(*window_);
     const auto pressEnter = [] {
-        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
-        QApplication::processEvents();
+        testsupport::Press(testsupport::Key::Return);
+        testsupport::ProcessEvents();
     };
-    ModalAnswerer answerer;
-    names_->setFocus();
+    MessageAnswerer answerer;
+    names_->Focus();
     pressEnter();
     EXPECT_TRUE(answerer.seen.empty());
-    EXPECT_EQ(names_->count(), 0);
+    EXPECT_EQ(names_->Count(), 0);
 
-    list_->setFocus();
+    list_->Focus();
     pressEnter();
-    EXPECT_EQ(names_->count(), 3);
+    EXPECT_EQ(names_->Count(), 3);
 
-    open_->setFocus();
+    open_->Focus();
     pressEnter();
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(answerer.seen[0].text, "プロセスが選択されていません");
@@ -180,45 +182,30 @@ TEST_F(SelectionWindow, EnterPressesTheFocusedButtonAndNoOtherOne) {
 
 TEST_F(SelectionWindow, ClicksQueuedBehindTheOpeningOneOpenNothingMore) {
     fake_.processes[8] = {{0x00400000, std::vector<std::uint8_t>(1024, 0xAB), true}};
-    QTest::mouseClick(list_, Qt::LeftButton);
-    ClickRow(2);
+    testsupport::Click(*list_);
+    testsupport::ClickRow(*names_, 2);
 
     // Looks, from inside the first dump, whether this window is already hidden.
     bool looked = false;
     bool shownDuringDump = false;
     std::function<void()> look = [&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (qobject_cast<view::frmProcessView*>(top) != nullptr) {
-                looked = true;
-                shownDuringDump = window_->isVisible();
-                return;
-            }
+        if (DumpWindowCount() > 0) {
+            looked = true;
+            shownDuringDump = window_->IsVisible();
+            return;
         }
-        QTimer::singleShot(0, look);
+        testsupport::Later(0, look);
     };
-    QTimer::singleShot(0, look);
+    testsupport::Later(0, look);
 
-    const QPoint at = open_->rect().center();
-    for (int click = 0; click < 2; ++click) {
-        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QCoreApplication::postEvent(
-                open_,
-                new QMouseEvent(type, at, open_->mapToGlobal(at), Qt::LeftButton,
-                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                Qt::NoModifier));
-        }
-    }
-    QApplication::processEvents();
+    testsupport::QueueClicks(*open_, 2);
+    testsupport::ProcessEvents();
 
     EXPECT_EQ(fake_.CountCalls("OpenProcess"), 1);
     ASSERT_TRUE(looked);
     EXPECT_FALSE(shownDuringDump);
-    int dumpWindows = 0;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        dumpWindows += qobject_cast<view::frmProcessView*>(top) != nullptr ? 1 : 0;
-    }
-    EXPECT_EQ(dumpWindows, 1);
-    view::frmProcessView* dump = OpenDumpWindow();
+    EXPECT_EQ(DumpWindowCount(), 1);
+    view::frmProcessView* dump = ShownDumpWindow();
     ASSERT_NE(dump, nullptr);
     std::string hex;
     for (int i = 0; i < 1024; ++i) {
@@ -228,26 +215,26 @@ TEST_F(SelectionWindow, ClicksQueuedBehindTheOpeningOneOpenNothingMore) {
 }
 
 TEST_F(SelectionWindow, ADoubleClickOnANameOpensNothing) {
-    QTest::mouseClick(list_, Qt::LeftButton);
-    ClickRow(0, true);
-    QApplication::processEvents();
-    EXPECT_TRUE(window_->isVisible());
+    testsupport::Click(*list_);
+    testsupport::ClickRow(*names_, 0, true);
+    testsupport::ProcessEvents();
+    EXPECT_TRUE(window_->IsVisible());
     EXPECT_EQ(window_->PID(), 0);
-    EXPECT_EQ(OpenDumpWindow(), nullptr);
+    EXPECT_EQ(ShownDumpWindow(), nullptr);
 }
 
 TEST_F(SelectionWindow, AFailedSnapshotIsReportedAndLeavesTheListsEmpty) {
-    QTest::mouseClick(list_, Qt::LeftButton);
-    ASSERT_EQ(names_->count(), 3);
+    testsupport::Click(*list_);
+    ASSERT_EQ(names_->Count(), 3);
     fake_.snapshot.reset();
-    ModalAnswerer answerer;
-    QTest::mouseClick(list_, Qt::LeftButton);
+    MessageAnswerer answerer;
+    testsupport::Click(*list_);
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(answerer.seen[0].text, "プロセスリストの取得に失敗しました");
     EXPECT_EQ(answerer.seen[0].title, "読み込みエラー");
-    EXPECT_EQ(names_->count(), 0);
-    EXPECT_EQ(ids_->count(), 0);
-    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(names_->Count(), 0);
+    EXPECT_EQ(ids_->Count(), 0);
+    EXPECT_TRUE(window_->IsVisible());
 }
 
 using SelectionWindowDeathTest = SelectionWindow;
@@ -256,16 +243,16 @@ TEST_F(SelectionWindowDeathTest, EndAndTheCloseBoxBothEndTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::function<void(frmProcessSelect&)> ways[] = {
         [](frmProcessSelect& window) {
-            QTest::mouseClick(window.findChild<QPushButton*>("cmdEnd"), Qt::LeftButton);
+            testsupport::Click(Find<toolkit::CommandButton>(window, "cmdEnd"));
         },
-        [](frmProcessSelect& window) { window.close(); },
+        [](frmProcessSelect& window) { testsupport::CloseBox(window); },
     };
     for (const auto& way : ways) {
         EXPECT_EXIT(
             {
-                QTimer::singleShot(0, [&] { way(*window_); });
-                QTimer::singleShot(5000, [] { std::exit(4); });
-                std::exit(QApplication::exec());
+                testsupport::Later(0, [&] { way(*window_); });
+                testsupport::Later(5000, [] { std::exit(4); });
+                std::exit(testsupport::RunEventLoop());
             },
             testing::ExitedWithCode(0), "");
     }

@@ -1,23 +1,26 @@
 // Entering the next dump request in the real window: the key filters, the spinner, re-dump and
 // cancel, against a real target process.
 
-#include <QApplication>
-#include <QClipboard>
-#include <QTest>
-#include <QTimer>
-#include <QToolButton>
-
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "driver.h"
 #include "fixture_layout.h"
 #include "fixture_process.h"
-#include "modal_answerer.h"
 #include "view_test_support.h"
 
 using testsupport::ExpectedListing;
 using testsupport::FixedPid;
+using testsupport::FocusedName;
+using testsupport::Key;
+using testsupport::KeyPress;
 using testsupport::KnownHex;
-using testsupport::ModalAnswerer;
+using testsupport::MessageAnswerer;
+using testsupport::Modifiers;
 using testsupport::OpenView;
 using testsupport::ViewControls;
 
@@ -31,10 +34,10 @@ protected:
         controls_ = std::make_unique<ViewControls>(*window_);
     }
 
-    void Request(const QString& address, const QString& bytes) {
-        controls_->address->setText(address);
-        controls_->bytes->setText(bytes);
-        QTest::mouseClick(controls_->dump, Qt::LeftButton);
+    void Request(const char* address, const char* bytes) {
+        controls_->address.SetText(address);
+        controls_->bytes.SetText(bytes);
+        testsupport::Click(controls_->dump);
     }
 
     std::unique_ptr<FixedPid> source_;
@@ -57,55 +60,56 @@ TEST_F(DumpRequestEntry, ARejectedRequestIsReportedAndChangesNothing) {
         {"7FFFFC00", "1024", "アドレスの範囲が正しくありません", "範囲エラー", "txtAddress"},
         {"400000", "1000", "バイト数の値が正しくありません", "範囲エラー", "txtBytes"},
     };
-    const std::string listing = controls_->listing->Text();
+    const std::string listing = controls_->listing.Text();
     for (const Case& c : cases) {
-        controls_->listing->setFocus();
-        ModalAnswerer answerer;
+        controls_->listing.Focus();
+        MessageAnswerer answerer;
         Request(c.address, c.bytes);
         ASSERT_EQ(answerer.seen.size(), 1u) << c.message;
         EXPECT_EQ(answerer.seen[0].text, c.message);
         EXPECT_EQ(answerer.seen[0].title, c.title);
-        EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Warning);
-        EXPECT_EQ(answerer.seen[0].buttons, QMessageBox::Ok);
-        EXPECT_EQ(window_->focusWidget()->objectName(), c.focus) << c.message;
+        EXPECT_TRUE(answerer.seen[0].warningIcon);
+        EXPECT_TRUE(answerer.seen[0].okOnly);
+        EXPECT_EQ(FocusedName(*window_), c.focus) << c.message;
         EXPECT_EQ(window_->state().AddressText, "400000");
         EXPECT_EQ(window_->state().ByteCount, 1024);
-        EXPECT_EQ(controls_->listing->Text(), listing);
+        EXPECT_EQ(controls_->listing.Text(), listing);
     }
 }
 
 TEST_F(DumpRequestEntry, AnAcceptedRequestIsStoredAndDumpedWithCancelEnabledMeanwhile) {
     bool cancelEnabledDuringDump = false;
-    QTimer::singleShot(0, [&] { cancelEnabledDuringDump = controls_->cancel->isEnabled(); });
+    testsupport::Later(0, [&] { cancelEnabledDuringDump = controls_->cancel.IsEnabled(); });
     Request("20000000", "2048");
     EXPECT_TRUE(cancelEnabledDuringDump);
-    EXPECT_FALSE(controls_->cancel->isEnabled());
+    EXPECT_FALSE(controls_->cancel.IsEnabled());
     EXPECT_EQ(window_->state().AddressText, "20000000");
     EXPECT_EQ(window_->state().ByteCount, 2048);
-    EXPECT_EQ(controls_->listing->Text(), ExpectedListing(fixture::kKnownBase, KnownHex(0, 2048)));
-    EXPECT_EQ(controls_->listing->blockCount(), 128);
-    EXPECT_EQ(controls_->dump->text(), "再ダンプ");
-    EXPECT_TRUE(controls_->dump->isEnabled());
+    EXPECT_EQ(controls_->listing.Text(), ExpectedListing(fixture::kKnownBase, KnownHex(0, 2048)));
+    EXPECT_EQ(controls_->listing.LineCount(), 128);
+    EXPECT_EQ(controls_->dump.Caption(), "再ダンプ");
+    EXPECT_TRUE(controls_->dump.IsEnabled());
 }
 
 TEST_F(DumpRequestEntry, AReDumpWhoseReadFailsKeepsThePreviousListingButStoresTheRequest) {
-    const std::string listing = controls_->listing->Text();
-    ModalAnswerer answerer;
-    Request("30000000", "1024");
+    const std::string listing = controls_->listing.Text();
+    const std::string hex = window_->state().HexText;
+    MessageAnswerer answerer;
+    Request("70000000", "1024");
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(answerer.seen[0].text, "メモリデータの読み込みに失敗しました");
     EXPECT_EQ(answerer.seen[0].title, "リードエラー");
-    EXPECT_TRUE(answerer.seen[0].ownerVisible);
-    EXPECT_EQ(controls_->listing->Text(), listing);
-    EXPECT_TRUE(controls_->listing->isVisible());
-    EXPECT_EQ(window_->state().AddressText, "30000000");
-    EXPECT_EQ(window_->state().HexText, KnownHex(0, 1024));
-    EXPECT_TRUE(controls_->dump->isEnabled());
-    EXPECT_FALSE(controls_->cancel->isEnabled());
+    EXPECT_TRUE(answerer.seen[0].ownerShown);
+    EXPECT_EQ(controls_->listing.Text(), listing);
+    EXPECT_TRUE(controls_->listing.IsVisible());
+    EXPECT_EQ(window_->state().AddressText, "70000000");
+    EXPECT_EQ(window_->state().HexText, hex);
+    EXPECT_TRUE(controls_->dump.IsEnabled());
+    EXPECT_FALSE(controls_->cancel.IsEnabled());
 }
 
 TEST_F(DumpRequestEntry, ACountOfZeroPassesTheTestsAndIsReportedByTheRead) {
-    ModalAnswerer answerer;
+    MessageAnswerer answerer;
     Request("400000", "0");
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(answerer.seen[0].text, "ReadMemory 関数の引数が不正です");
@@ -115,273 +119,256 @@ TEST_F(DumpRequestEntry, ACountOfZeroPassesTheTestsAndIsReportedByTheRead) {
 
 TEST_F(DumpRequestEntry, ACountAboveTheMemoryLimitIsRefusedBeforeAnythingIsRead) {
     window_->SetByteCountLimit(2048);
-    const std::string listing = controls_->listing->Text();
-    ModalAnswerer answerer;
+    const std::string listing = controls_->listing.Text();
+    const std::string hex = window_->state().HexText;
+    MessageAnswerer answerer;
     Request("20000000", "3072");
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(answerer.seen[0].text, "ReadMemory 関数の引数が不正です");
     EXPECT_EQ(answerer.seen[0].title, "関数呼出エラー");
     EXPECT_EQ(window_->state().ByteCount, 3072);
-    EXPECT_EQ(window_->state().HexText, KnownHex(0, 1024));
-    EXPECT_EQ(controls_->listing->Text(), listing);
-    EXPECT_TRUE(controls_->listing->isVisible());
-    EXPECT_TRUE(controls_->dump->isEnabled());
+    EXPECT_EQ(window_->state().HexText, hex);
+    EXPECT_EQ(controls_->listing.Text(), listing);
+    EXPECT_TRUE(controls_->listing.IsVisible());
+    EXPECT_TRUE(controls_->dump.IsEnabled());
 
     Request("20000000", "2048");
     EXPECT_EQ(answerer.seen.size(), 1u);
-    EXPECT_EQ(controls_->listing->Text(), ExpectedListing(fixture::kKnownBase, KnownHex(0, 2048)));
+    EXPECT_EQ(controls_->listing.Text(), ExpectedListing(fixture::kKnownBase, KnownHex(0, 2048)));
 }
 
 TEST_F(DumpRequestEntry, ACancelClickStopsAReDumpAfterTheCurrentByte) {
-    QTimer::singleShot(50, [&] {
-        ASSERT_TRUE(controls_->cancel->isEnabled());
-        QTest::mouseClick(controls_->cancel, Qt::LeftButton);
+    testsupport::Later(50, [&] {
+        ASSERT_TRUE(controls_->cancel.IsEnabled());
+        testsupport::Click(controls_->cancel);
     });
-    Request("400000", "1048576");
+    Request("40000000", "1048576");
 
-    EXPECT_TRUE(controls_->listing->isVisible());
-    EXPECT_EQ(controls_->dump->text(), "再ダンプ");
-    EXPECT_TRUE(controls_->dump->isEnabled());
-    EXPECT_FALSE(controls_->cancel->isEnabled());
-    EXPECT_FALSE(window_->busyPointer());
+    EXPECT_TRUE(controls_->listing.IsVisible());
+    EXPECT_EQ(controls_->dump.Caption(), "再ダンプ");
+    EXPECT_TRUE(controls_->dump.IsEnabled());
+    EXPECT_FALSE(controls_->cancel.IsEnabled());
+    EXPECT_FALSE(window_->BusyPointer());
     EXPECT_TRUE(window_->state().CancelRequested);
 
-    const std::string text = controls_->listing->Text();
+    const std::string text = controls_->listing.Text();
     ASSERT_EQ(text.substr(0, 2), "\r\n");
     const std::size_t lastBreak = text.rfind("\r\n");
-    const std::size_t lines = static_cast<std::size_t>(controls_->listing->blockCount()) - 1;
+    const std::size_t lines = static_cast<std::size_t>(controls_->listing.LineCount()) - 1;
     const std::size_t lastFields = (text.size() - lastBreak - 2 - 10) / 3;
     const std::size_t written = (lines - 1) * 16 + lastFields;
     ASSERT_GT(written, 0u);
     ASSERT_LT(written, 1048576u);
-    EXPECT_EQ(text, "\r\n" + ExpectedListing(fixture::kImageBase, KnownHex(0, written)));
+    EXPECT_EQ(text, "\r\n" + ExpectedListing(fixture::kLargeBase, KnownHex(0, written)));
 }
 
 TEST_F(DumpRequestEntry, ADumpAfterACancelledOneWritesItsWholeListing) {
-    QTimer::singleShot(50, [&] { QTest::mouseClick(controls_->cancel, Qt::LeftButton); });
-    Request("400000", "1048576");
+    testsupport::Later(50, [&] { testsupport::Click(controls_->cancel); });
+    Request("40000000", "1048576");
     ASSERT_TRUE(window_->state().CancelRequested);
 
     Request("20000000", "2048");
-    EXPECT_EQ(controls_->listing->Text(), ExpectedListing(fixture::kKnownBase, KnownHex(0, 2048)));
+    EXPECT_EQ(controls_->listing.Text(), ExpectedListing(fixture::kKnownBase, KnownHex(0, 2048)));
 }
 
 TEST_F(DumpRequestEntry, SpaceOnTheDumpButtonDumpsAgainAndAgainWithTheFocusKept) {
-    // Keys go where the focus is, as a user's do.
-    const auto press = [](Qt::Key key) { QTest::keyClick(static_cast<QWidget*>(nullptr), key); };
-    const std::pair<const char*, std::uint32_t> requests[] = {{"20000000", fixture::kKnownBase},
-                                                              {"400000", fixture::kImageBase}};
-    controls_->dump->setFocus();
+    const std::pair<const char*, std::uint32_t> requests[] = {
+        {"20000000", fixture::kKnownBase}, {"20000800", fixture::kKnownBase + 0x800}};
+    controls_->dump.Focus();
     for (const auto& [address, base] : requests) {
-        controls_->address->setText(address);
-        controls_->bytes->setText("2048");
-        ASSERT_EQ(window_->focusWidget(), controls_->dump) << address;
-        press(Qt::Key_Space);
-        EXPECT_EQ(controls_->listing->Text(), ExpectedListing(base, KnownHex(0, 2048))) << address;
+        controls_->address.SetText(address);
+        controls_->bytes.SetText("2048");
+        ASSERT_EQ(FocusedName(*window_), "cmdDump") << address;
+        testsupport::Press(Key::Space);
+        EXPECT_EQ(controls_->listing.Text(),
+                  ExpectedListing(base, KnownHex(base - fixture::kKnownBase, 2048)))
+            << address;
     }
-    EXPECT_EQ(window_->focusWidget(), controls_->dump);
+    EXPECT_EQ(FocusedName(*window_), "cmdDump");
 
     // Enter from the address box moves on to the byte count, then to the button, then presses it.
-    controls_->address->setText("20000000");
-    controls_->bytes->setText("1024");
-    controls_->address->setFocus();
+    controls_->address.SetText("20000000");
+    controls_->bytes.SetText("1024");
+    controls_->address.Focus();
     for (int i = 0; i < 3; ++i) {
-        press(Qt::Key_Return);
-        QApplication::processEvents();
+        testsupport::Press(Key::Return);
+        testsupport::ProcessEvents();
     }
     EXPECT_EQ(window_->state().AddressText, "20000000");
-    EXPECT_EQ(controls_->listing->Text(), ExpectedListing(fixture::kKnownBase, KnownHex(0, 1024)));
-    EXPECT_EQ(window_->focusWidget(), controls_->dump);
+    EXPECT_EQ(controls_->listing.Text(), ExpectedListing(fixture::kKnownBase, KnownHex(0, 1024)));
+    EXPECT_EQ(FocusedName(*window_), "cmdDump");
 }
 
 TEST_F(DumpRequestEntry, AFocusTheUserMovedDuringADumpStaysWhereTheyPutIt) {
-    QTimer::singleShot(0, [&] { controls_->address->setFocus(); });
+    testsupport::Later(0, [&] { controls_->address.Focus(); });
     Request("400000", "2048");
-    EXPECT_EQ(window_->focusWidget(), controls_->address);
+    EXPECT_EQ(FocusedName(*window_), "txtAddress");
 }
 
 TEST_F(DumpRequestEntry, TheSpinnerStepsTheCountWithinItsRange) {
-    QToolButton* up = controls_->spinner->upArrow();
-    QToolButton* down = controls_->spinner->downArrow();
-    const std::tuple<const char*, QToolButton*, const char*> steps[] = {
-        {"1024", up, "2048"},
-        {"", up, "3072"},  // nothing to step from in the box: the
-                           // spinner's own value
-        {"2048", down, "1024"},
-        {"1024", down, "1024"},
-        {"1047552", up, "1048576"},
-        {"1048576", up, "1048576"},
-        {"4096", down, "3072"},
+    const std::tuple<const char*, int, const char*> steps[] = {
+        {"1024", 1, "2048"},
+        {"", 1, "3072"},  // nothing to step from in the box: the
+                          // spinner's own value
+        {"2048", -1, "1024"},
+        {"1024", -1, "1024"},
+        {"1047552", 1, "1048576"},
+        {"1048576", 1, "1048576"},
+        {"4096", -1, "3072"},
     };
-    for (const auto& [from, arrow, to] : steps) {
-        controls_->bytes->setText(from);
-        QTest::mouseClick(arrow, Qt::LeftButton);
-        EXPECT_EQ(controls_->bytes->text(), to) << from;
+    for (const auto& [from, direction, to] : steps) {
+        controls_->bytes.SetText(from);
+        testsupport::ClickArrow(controls_->spinner, direction);
+        EXPECT_EQ(controls_->bytes.Text(), to) << from;
     }
-    controls_->bytes->setText("1024");
-    QTest::mouseClick(up, Qt::LeftButton);
-    QTest::mouseClick(controls_->dump, Qt::LeftButton);
+    controls_->bytes.SetText("1024");
+    testsupport::ClickArrow(controls_->spinner, 1);
+    testsupport::Click(controls_->dump);
     EXPECT_EQ(window_->state().ByteCount, 2048);
-    EXPECT_EQ(controls_->listing->blockCount(), 128);
+    EXPECT_EQ(controls_->listing.LineCount(), 128);
+
+    // With the focus on the spinner, the arrow keys step it too.
+    controls_->spinner.Focus();
+    testsupport::Press(Key::Up);
+    EXPECT_EQ(controls_->bytes.Text(), "3072");
+    testsupport::Press(Key::Down);
+    EXPECT_EQ(controls_->bytes.Text(), "2048");
 }
 
+// The keys typed into a box, from the text it held before, and what it holds afterwards; the
+// focus stays in the box unless `focus` names another control.
 struct KeyCase {
     const char* what;
+    const char* box;
     const char* before;
-    std::function<void(QWidget*)> type;
+    std::vector<KeyPress> keys;
     const char* after;
-    const char* focus;  // the control that has the focus afterwards
+    const char* focus = nullptr;
 };
 
-void TypeEach(QWidget& window, QWidget* box, const std::vector<KeyCase>& cases,
-              const std::function<QString()>& text, const std::function<void(const char*)>& set) {
-    // No text may reach a filtered box around its filter.
-    EXPECT_FALSE(box->testAttribute(Qt::WA_InputMethodEnabled));
-    for (const KeyCase& c : cases) {
-        set(c.before);
-        box->setFocus();
-        c.type(box);
-        QApplication::processEvents();
-        EXPECT_EQ(text(), c.after) << c.what;
-        EXPECT_EQ(window.focusWidget()->objectName(), c.focus) << c.what;
+KeyPress Typed(const char* text, Modifiers held = {}) {
+    return {Key::Letter, held, text};
+}
+
+KeyPress Pressed(Key key, Modifiers held = {}) {
+    return {key, held, {}};
+}
+
+std::vector<KeyPress> Typing(const char* text) {
+    std::vector<KeyPress> keys;
+    for (const char* c = text; *c != '\0'; ++c) {
+        keys.push_back(*c == ' ' ? Pressed(Key::Space) : Typed(std::string(1, *c).c_str()));
     }
+    return keys;
 }
 
-std::function<void(QWidget*)> Keys(const char* keys) {
-    return [keys](QWidget* box) { QTest::keyClicks(box, keys); };
-}
-
-std::function<void(QWidget*)> Key(Qt::Key key) {
-    return [key](QWidget* box) { QTest::keyClick(box, key); };
-}
-
-TEST_F(DumpRequestEntry, TheAddressBoxTakesHexDigitsAndMovesOnWithEnter) {
-    TypeEach(
-        *window_, controls_->address,
-        {
-            {"small letter made capital", "", Keys("a"), "A", "txtAddress"},
-            {"hex digits", "", Keys("09AFaf"), "09AFAF", "txtAddress"},
-            {"non-hex swallowed", "", Keys("g z-+. "), "", "txtAddress"},
-            {"backspace deletes", "123", Key(Qt::Key_Backspace), "12", "txtAddress"},
-            {"a ninth character is refused", "12345678", Keys("9"), "12345678", "txtAddress"},
-            {"enter moves to the byte count", "400000", Key(Qt::Key_Return), "400000", "txtBytes"},
-            {"keypad enter too", "400000", Key(Qt::Key_Enter), "400000", "txtBytes"},
-        },
-        [&] { return controls_->address->text(); },
-        [&](const char* text) { controls_->address->setText(text); });
-}
-
-TEST_F(DumpRequestEntry, TheByteCountBoxTakesDecimalDigitsOnly) {
-    TypeEach(
-        *window_, controls_->bytes,
-        {
-            {"digits", "", Keys("0123456789"), "0123456789", "txtBytes"},
-            {"letters swallowed", "", Keys("Aa-"), "", "txtBytes"},
-            {"backspace swallowed", "1024", Key(Qt::Key_Backspace), "1024", "txtBytes"},
-            {"an eleventh digit is refused", "1234567890", Keys("1"), "1234567890", "txtBytes"},
-            {"enter moves to the dump button", "1024", Key(Qt::Key_Return), "1024", "cmdDump"},
-        },
-        [&] { return controls_->bytes->text(); },
-        [&](const char* text) { controls_->bytes->setText(text); });
-}
-
-TEST_F(DumpRequestEntry, TheListingBoxTakesHexDigitsButNoBreaksOrSpaces) {
-    TypeEach(
-        *window_, controls_->listing,
-        {
-            {"small letter made capital", "", Keys("f"), "F", "rtxtProcessDump"},
-            {"space swallowed", "", Keys(" "), "", "rtxtProcessDump"},
-            {"enter swallowed", "", Key(Qt::Key_Return), "", "rtxtProcessDump"},
-            {"keypad enter swallowed", "", Key(Qt::Key_Enter), "", "rtxtProcessDump"},
-            {"other characters swallowed", "", Keys("g-xyz."), "", "rtxtProcessDump"},
-            {"backspace passes", "AB", Key(Qt::Key_Backspace), "A", "rtxtProcessDump"},
-        },
-        [&] { return QString::fromStdString(controls_->listing->Text()); },
-        [&](const char* text) {
-            controls_->listing->SetText(text);
-            controls_->listing->moveCursor(QTextCursor::End);
-        });
-}
-
-// One key press with modifiers, as the window system delivers it: the text it types, if any.
-std::function<void(QWidget*)> Chord(Qt::Key key, const char* text, Qt::KeyboardModifiers held) {
-    return [=](QWidget* box) {
-        QTest::sendKeyEvent(QTest::Click, box, key, QString::fromUtf8(text), held);
-    };
-}
-
-std::function<void(QWidget*)> Then(std::function<void(QWidget*)> first,
-                                   std::function<void(QWidget*)> second) {
-    return [=](QWidget* box) {
-        first(box);
-        second(box);
-    };
-}
-
-TEST_F(DumpRequestEntry, KeysHeldWithModifiersGoThroughTheFiltersAndShortcutsStillWork) {
-    const Qt::KeyboardModifiers alt = Qt::AltModifier;
-    const Qt::KeyboardModifiers altGr = Qt::ControlModifier | Qt::AltModifier;
-    const Qt::KeyboardModifiers meta = Qt::MetaModifier;
-    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
-    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
-    struct Case {
-        const char* what;
-        QWidget* box;
-        const char* before;
-        std::function<void(QWidget*)> type;
-        const char* after;
-    };
-    QWidget* address = controls_->address;
-    QWidget* bytes = controls_->bytes;
-    QWidget* listing = controls_->listing;
-    const Case cases[] = {
-        {"alt+g types nothing", address, "40", Chord(Qt::Key_G, "g", alt), "40"},
-        {"alt+a is made capital", address, "40", Chord(Qt::Key_A, "a", alt), "40A"},
-        {"altgr+q types nothing", address, "40", Chord(Qt::Key_Q, "@", altGr), "40"},
-        {"meta+z types nothing", address, "40", Chord(Qt::Key_Z, "z", meta), "40"},
-        {"ctrl+a selects all", address, "1234", Then(Chord(Qt::Key_A, "\x01", ctrl), Keys("5")),
-         "5"},
-        {"ctrl+v pastes unfiltered", address, "", Chord(Qt::Key_V, "\x16", ctrl), "x-1"},
-        {"alt+a appends nothing", bytes, "1024", Chord(Qt::Key_A, "a", alt), "1024"},
-        {"alt+5 is a digit", bytes, "1024", Chord(Qt::Key_5, "5", alt), "10245"},
-        {"ctrl+backspace deletes nothing", bytes, "1024", Chord(Qt::Key_Backspace, "\b", ctrl),
+TEST_F(DumpRequestEntry, TheKeyFiltersOfTheThreeBoxes) {
+    const Modifiers alt{.alt = true};
+    const Modifiers altGr{.ctrl = true, .alt = true};
+    const Modifiers meta{.meta = true};
+    const Modifiers ctrl{.ctrl = true};
+    const Modifiers shift{.shift = true};
+    const std::vector<KeyCase> cases = {
+        // The address: hex digits, small ones made capital, Backspace; Enter moves on.
+        {"small letter made capital", "txtAddress", "", Typing("a"), "A"},
+        {"hex digits", "txtAddress", "", Typing("09AFaf"), "09AFAF"},
+        {"non-hex swallowed", "txtAddress", "", Typing("g z-+. "), ""},
+        {"backspace deletes", "txtAddress", "123", {Pressed(Key::Backspace)}, "12"},
+        {"a ninth character is refused", "txtAddress", "12345678", Typing("9"), "12345678"},
+        {"enter moves to the byte count",
+         "txtAddress",
+         "400000",
+         {Pressed(Key::Return)},
+         "400000",
+         "txtBytes"},
+        {"keypad enter too",
+         "txtAddress",
+         "400000",
+         {Pressed(Key::KeypadEnter)},
+         "400000",
+         "txtBytes"},
+        {"alt+g types nothing", "txtAddress", "40", {Typed("g", alt)}, "40"},
+        {"alt+a is made capital", "txtAddress", "40", {Typed("a", alt)}, "40A"},
+        {"altgr+q types nothing", "txtAddress", "40", {Typed("@", altGr)}, "40"},
+        {"meta+z types nothing", "txtAddress", "40", {Typed("z", meta)}, "40"},
+        {"ctrl+a selects all", "txtAddress", "1234", {Typed("a", ctrl), Typed("5")}, "5"},
+        {"ctrl+v pastes unfiltered", "txtAddress", "", {Typed("v", ctrl)}, "x-1"},
+        // The byte count: decimal digits only, not even Backspace.
+        {"digits", "txtBytes", "", Typing("0123456789"), "0123456789"},
+        {"letters swallowed", "txtBytes", "", Typing("Aa-"), ""},
+        {"backspace swallowed", "txtBytes", "1024", {Pressed(Key::Backspace)}, "1024"},
+        {"an eleventh digit is refused", "txtBytes", "1234567890", Typing("1"), "1234567890"},
+        {"enter moves to the dump button",
+         "txtBytes",
+         "1024",
+         {Pressed(Key::Return)},
+         "1024",
+         "cmdDump"},
+        {"alt+a appends nothing", "txtBytes", "1024", {Typed("a", alt)}, "1024"},
+        {"alt+5 is a digit", "txtBytes", "1024", {Typed("5", alt)}, "10245"},
+        {"ctrl+backspace deletes nothing",
+         "txtBytes",
+         "1024",
+         {Pressed(Key::Backspace, ctrl)},
          "1024"},
-        {"shift+backspace deletes nothing", bytes, "1024", Chord(Qt::Key_Backspace, "\b", shift),
+        {"shift+backspace deletes nothing",
+         "txtBytes",
+         "1024",
+         {Pressed(Key::Backspace, shift)},
          "1024"},
-        {"alt+space inserts nothing", listing, "AB", Chord(Qt::Key_Space, " ", alt), "AB"},
-        {"ctrl+enter breaks no line", listing, "AB", Chord(Qt::Key_Return, "\r", ctrl), "AB"},
-        {"shift+enter breaks no line", listing, "AB", Chord(Qt::Key_Return, "\r", shift), "AB"},
-        {"alt+f is made capital", listing, "AB", Chord(Qt::Key_F, "f", alt), "ABF"},
-        {"altgr+e types nothing", listing, "AB", Chord(Qt::Key_E, "€", altGr), "AB"},
+        {"delete still deletes", "txtBytes", "1024", {Typed("a", ctrl), Pressed(Key::Delete)}, ""},
+        // The listing: hex digits and Backspace, no breaks or spaces, and the focus stays.
+        {"small letter made capital", "rtxtProcessDump", "", Typing("f"), "F"},
+        {"space swallowed", "rtxtProcessDump", "", Typing(" "), ""},
+        {"enter swallowed", "rtxtProcessDump", "", {Pressed(Key::Return)}, ""},
+        {"keypad enter swallowed", "rtxtProcessDump", "", {Pressed(Key::KeypadEnter)}, ""},
+        {"other characters swallowed", "rtxtProcessDump", "", Typing("g-xyz."), ""},
+        {"backspace passes", "rtxtProcessDump", "AB", {Pressed(Key::Backspace)}, "A"},
+        {"alt+space inserts nothing", "rtxtProcessDump", "AB", {Pressed(Key::Space, alt)}, "AB"},
+        {"ctrl+enter breaks no line", "rtxtProcessDump", "AB", {Pressed(Key::Return, ctrl)}, "AB"},
+        {"shift+enter breaks no line",
+         "rtxtProcessDump",
+         "AB",
+         {Pressed(Key::Return, shift)},
+         "AB"},
+        {"alt+f is made capital", "rtxtProcessDump", "AB", {Typed("f", alt)}, "ABF"},
+        {"altgr+e types nothing", "rtxtProcessDump", "AB", {Typed("€", altGr)}, "AB"},
     };
-    QGuiApplication::clipboard()->setText("x-1");
-    for (const Case& c : cases) {
-        if (c.box == listing) {
-            controls_->listing->SetText(c.before);
-            controls_->listing->moveCursor(QTextCursor::End);
+    testsupport::SetClipboard("x-1");
+    for (const KeyCase& c : cases) {
+        toolkit::Control& box = *window_->Find(c.box);
+        if (auto* line = dynamic_cast<toolkit::TextBox*>(&box)) {
+            line->SetText(c.before);
+            box.Focus();
+            testsupport::Press(Pressed(Key::End));
         } else {
-            static_cast<QLineEdit*>(c.box)->setText(c.before);
+            controls_->listing.SetText(c.before);
+            box.Focus();
+            testsupport::Press(Pressed(Key::End, ctrl));
         }
-        c.box->setFocus();
-        c.type(c.box);
-        QApplication::processEvents();
-        const QString text = c.box == listing ? QString::fromStdString(controls_->listing->Text())
-                                              : static_cast<QLineEdit*>(c.box)->text();
-        EXPECT_EQ(text, c.after) << c.what;
-        EXPECT_EQ(window_->focusWidget(), c.box) << c.what;
+        for (const KeyPress& key : c.keys) {
+            testsupport::Press(key);
+        }
+        testsupport::ProcessEvents();
+        const std::string text = &box == &controls_->listing
+                                     ? controls_->listing.Text()
+                                     : dynamic_cast<toolkit::TextBox&>(box).Text();
+        EXPECT_EQ(text, c.after) << c.box << ": " << c.what;
+        EXPECT_EQ(FocusedName(*window_), c.focus != nullptr ? c.focus : c.box)
+            << c.box << ": " << c.what;
     }
 }
 
 TEST_F(DumpRequestEntry, EnterInTheByteCountMovesPastTheDumpButtonWhileADumpRuns) {
-    QString focusAfterEnter;
-    QTimer::singleShot(0, [&] {
-        controls_->bytes->setFocus();
-        QTest::keyClick(controls_->bytes, Qt::Key_Return);
-        QApplication::processEvents();
-        focusAfterEnter = window_->focusWidget()->objectName();
-        QTest::mouseClick(controls_->cancel, Qt::LeftButton);
+    std::string focusAfterEnter;
+    testsupport::Later(0, [&] {
+        controls_->bytes.Focus();
+        testsupport::Press(Key::Return);
+        testsupport::ProcessEvents();
+        focusAfterEnter = FocusedName(*window_);
+        testsupport::Click(controls_->cancel);
     });
-    Request("400000", "1048576");
+    Request("40000000", "1048576");
     EXPECT_EQ(focusAfterEnter, "cmdEnd");
 }
 

@@ -3,8 +3,6 @@
 
 #include <sys/mman.h>
 
-#include <QTest>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,9 +11,9 @@
 #include <optional>
 #include <string>
 
+#include "driver.h"
 #include "held_child_linux.h"
 #include "kernel.h"
-#include "modal_answerer.h"
 #include "view_test_support.h"
 
 namespace {
@@ -71,14 +69,14 @@ TEST(DumpWindowOnLinux, AReDumpAfterTheTargetsIdWentToANewProcessListsNothingOfI
     const pid_t id = target->pid();
 
     const testsupport::FixedPid source(id);
-    auto loadAnswerer = std::make_unique<testsupport::ModalAnswerer>();
+    auto loadAnswerer = std::make_unique<testsupport::MessageAnswerer>();
     const auto window = testsupport::OpenView(source);  // nothing is mapped at 400000
     loadAnswerer.reset();
     const testsupport::ViewControls controls(*window);
-    controls.address->setText("30000000");
-    controls.bytes->setText("1024");
-    QTest::mouseClick(controls.dump, Qt::LeftButton);
-    const std::string listing = controls.listing->Text();
+    controls.address.SetText("30000000");
+    controls.bytes.SetText("1024");
+    testsupport::Click(controls.dump);
+    const std::string listing = controls.listing.Text();
     ASSERT_EQ(window->state().HexText, std::string(2048, '1'));
 
     const std::optional<std::uint64_t> started =
@@ -95,11 +93,11 @@ TEST(DumpWindowOnLinux, AReDumpAfterTheTargetsIdWentToANewProcessListsNothingOfI
     }
     ASSERT_EQ(newcomer.pid(), id);
 
-    testsupport::ModalAnswerer answerer;
-    QTest::mouseClick(controls.dump, Qt::LeftButton);
+    testsupport::MessageAnswerer answerer;
+    testsupport::Click(controls.dump);
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(answerer.seen[0].text, "プロセスのオープンに失敗しました");
-    EXPECT_EQ(controls.listing->Text(), listing);
+    EXPECT_EQ(controls.listing.Text(), listing);
     EXPECT_EQ(window->state().HexText, std::string(2048, '1'));
 }
 

@@ -1,10 +1,4 @@
-// The dump window against a real target process, on the offscreen platform.
-
-#include <QApplication>
-#include <QFontInfo>
-#include <QFontMetricsF>
-#include <QTest>
-#include <QTimer>
+// The dump window against a real target process.
 
 #include <gtest/gtest.h>
 
@@ -12,17 +6,20 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <vector>
 
+#include "driver.h"
 #include "fake_services.h"
 #include "fixture_layout.h"
 #include "fixture_process.h"
-#include "modal_answerer.h"
+#include "label.h"
 #include "view_test_support.h"
 
 using testsupport::ExpectedListing;
 using testsupport::FixedPid;
+using testsupport::FocusedName;
 using testsupport::KnownHex;
-using testsupport::ModalAnswerer;
+using testsupport::MessageAnswerer;
 using testsupport::OpenView;
 using testsupport::ViewControls;
 
@@ -38,32 +35,34 @@ TEST_F(DumpWindow, LoadsWithTheListingOfTheTargetsBytesAtTheDefaultAddress) {
     const auto window = OpenView(source);
     const ViewControls controls(*window);
 
-    EXPECT_EQ(controls.listing->Text(), ExpectedListing(fixture::kImageBase, KnownHex(0, 1024)));
-    EXPECT_TRUE(controls.listing->isVisible());
-    EXPECT_EQ(controls.dump->text(), "再ダンプ");
-    EXPECT_TRUE(controls.dump->isEnabled());
-    EXPECT_FALSE(controls.cancel->isEnabled());
-    EXPECT_FALSE(window->busyPointer());
-    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
-    EXPECT_EQ(window->focusWidget(), controls.listing);
-    EXPECT_EQ(controls.address->text(), "400000");
-    EXPECT_EQ(controls.bytes->text(), "1024");
+    const std::string image = testsupport::ImageHex(target_->pid(), 1024);
+    EXPECT_EQ(controls.listing.Text(), ExpectedListing(fixture::kImageBase, image));
+    EXPECT_EQ(controls.listing.LineCount(), 64);
+    EXPECT_TRUE(controls.listing.IsVisible());
+    EXPECT_EQ(controls.dump.Caption(), "再ダンプ");
+    EXPECT_TRUE(controls.dump.IsEnabled());
+    EXPECT_FALSE(controls.cancel.IsEnabled());
+    EXPECT_FALSE(window->BusyPointer());
+    EXPECT_FALSE(testsupport::BusyPointerOver(controls.listing));
+    EXPECT_EQ(FocusedName(*window), "rtxtProcessDump");
+    EXPECT_EQ(controls.address.Text(), "400000");
+    EXPECT_EQ(controls.bytes.Text(), "1024");
 
     const view::DumpState& state = window->state();
     EXPECT_EQ(state.TargetPid, target_->pid());
     EXPECT_EQ(state.AddressText, "400000");
     EXPECT_EQ(state.ByteCount, 1024);
-    EXPECT_EQ(state.HexText, KnownHex(0, 1024));
+    EXPECT_EQ(state.HexText, image);
     EXPECT_FALSE(state.CancelRequested);
 }
 
-TEST_F(DumpWindow, IsLaidOutInTwipsWithTheTabOrderOfItsControls) {
+TEST_F(DumpWindow, IsLaidOutInTwips) {
     const FixedPid source = TargetPid();
     const auto window = OpenView(source);
-    EXPECT_EQ(window->windowTitle(), "ダンプリスト");
-    EXPECT_EQ(window->size(), QSize(670, 534));
+    EXPECT_EQ(window->Caption(), "ダンプリスト");
+    EXPECT_EQ(testsupport::ClientAreaOf(*window), (testsupport::PixelRect{0, 0, 670, 534}));
 
-    const std::map<QString, QRect> places = {
+    const std::map<std::string, testsupport::PixelRect> places = {
         {"lbl00", {32, 17, 65, 17}},
         {"lbl01", {122, 16, 497, 25}},
         {"rtxtProcessDump", {16, 40, 633, 337}},
@@ -78,46 +77,59 @@ TEST_F(DumpWindow, IsLaidOutInTwipsWithTheTabOrderOfItsControls) {
         {"cmdEnd", {512, 488, 145, 41}},
     };
     for (const auto& [name, place] : places) {
-        const auto* control = window->findChild<QWidget*>(name);
-        ASSERT_NE(control, nullptr) << name.toStdString();
-        EXPECT_EQ(control->geometry(), place) << name.toStdString();
+        const toolkit::Control* control = window->Find(name);
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(testsupport::PlaceOf(*control), place) << name;
     }
-
-    QStringList order;
-    QWidget* control = window->findChild<QWidget*>("rtxtProcessDump");
-    for (int step = 0; step < 7; ++step, control = control->nextInFocusChain()) {
-        while (!places.contains(control->objectName()) || control->focusPolicy() == Qt::NoFocus) {
-            control = control->nextInFocusChain();
-        }
-        order << control->objectName();
-    }
-    EXPECT_EQ(order, QStringList({"rtxtProcessDump", "txtAddress", "txtBytes", "cmdDump", "cmdEnd",
-                                  "updBytes", "cmdCancel"}));
 }
 
-TEST_F(DumpWindow, TheColumnHeaderStandsOverTheByteColumns) {
+// Tab visits the controls that can take the focus now, in the window's tab order.
+std::vector<std::string> TabWalk(const toolkit::Window& window, int presses) {
+    std::vector<std::string> visited;
+    for (int i = 0; i < presses; ++i) {
+        testsupport::Press(testsupport::Key::Tab);
+        testsupport::ProcessEvents();
+        visited.push_back(FocusedName(window));
+    }
+    return visited;
+}
+
+TEST_F(DumpWindow, TabFollowsTheTabOrderPastWhatCannotTakeTheFocus) {
     const FixedPid source = TargetPid();
     const auto window = OpenView(source);
     const ViewControls controls(*window);
-    const auto* header = window->findChild<QWidget*>("lbl01");
+    // Idle: キャンセル is disabled.
+    EXPECT_EQ(TabWalk(*window, 6),
+              (std::vector<std::string>{"txtAddress", "txtBytes", "cmdDump", "cmdEnd", "updBytes",
+                                        "rtxtProcessDump"}));
 
-    const QFontInfo listingFont(controls.listing->font());
-    const QFontInfo headerFont(header->font());
-    EXPECT_EQ(listingFont.family(), headerFont.family());
-    EXPECT_EQ(listingFont.pointSizeF(), headerFont.pointSizeF());
-    const QFontMetricsF metrics(controls.listing->font());
-    for (const char c : {'+', 'A', 'F', ' '}) {
-        EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char(c)), metrics.horizontalAdvance('0')) << c;
+    // During a re-dump the listing is hidden, 再ダンプ disabled and キャンセル enabled.
+    std::vector<std::string> duringDump;
+    testsupport::Later(0, [&] {
+        controls.address.Focus();
+        duringDump = TabWalk(*window, 5);
+        testsupport::Click(controls.cancel);
+    });
+    controls.address.SetText("40000000");
+    controls.bytes.SetText("1048576");
+    testsupport::Click(controls.dump);
+    EXPECT_EQ(duringDump, (std::vector<std::string>{"txtBytes", "cmdEnd", "updBytes", "cmdCancel",
+                                                    "txtAddress"}));
+}
+
+TEST_F(DumpWindow, TheListingAndItsHeaderShareOneFixedPitchFont) {
+    const FixedPid source = TargetPid();
+    const auto window = OpenView(source);
+    const auto listing = testsupport::FontOf(ViewControls(*window).listing);
+    const auto header = testsupport::FontOf(*window->Find("lbl01"));
+    EXPECT_EQ(listing.face, header.face);
+    EXPECT_DOUBLE_EQ(listing.points, header.points);
+    EXPECT_NEAR(listing.points, 14.25, 0.01);
+    EXPECT_TRUE(listing.fixedPitch);
+    for (const char* name : {"lbl00", "lbl02", "txtAddress", "lbl03", "lbl04", "txtBytes"}) {
+        EXPECT_EQ(testsupport::FontOf(*window->Find(name)).face, listing.face) << name;
     }
-    EXPECT_DOUBLE_EQ(controls.listing->font().pointSizeF(), 14.25);
-
-    QTextCursor firstByte(controls.listing->document());
-    firstByte.setPosition(10);
-    const int byteColumn =
-        controls.listing->viewport()
-            ->mapTo(window.get(), controls.listing->cursorRect(firstByte).topLeft())
-            .x();
-    EXPECT_NEAR(byteColumn, header->x(), 1.0);
+    EXPECT_NEAR(testsupport::FontOf(*window->Find("txtAddress")).points, 11.25, 0.01);
 }
 
 TEST_F(DumpWindow, WhileWritingTheListingIsHiddenAndTheWindowBusy) {
@@ -125,21 +137,21 @@ TEST_F(DumpWindow, WhileWritingTheListingIsHiddenAndTheWindowBusy) {
     view::frmProcessView window(source);
     const ViewControls controls(window);
     bool observed = false;
-    QTimer::singleShot(0, [&] {
+    testsupport::Later(0, [&] {
         observed = true;
-        EXPECT_FALSE(controls.listing->isVisibleTo(&window));
-        EXPECT_EQ(controls.dump->text(), "読み込み中です・・・");
-        EXPECT_FALSE(controls.dump->isEnabled());
-        EXPECT_TRUE(window.busyPointer());
-        EXPECT_EQ(window.cursor().shape(), Qt::WaitCursor);
-        EXPECT_EQ(controls.address->cursor().shape(), Qt::WaitCursor);
-        EXPECT_EQ(controls.listing->viewport()->cursor().shape(), Qt::WaitCursor);
-        EXPECT_FALSE(controls.cancel->isEnabled());  // the first dump cannot be cancelled
+        EXPECT_FALSE(controls.listing.IsVisible());
+        EXPECT_EQ(controls.dump.Caption(), "読み込み中です・・・");
+        EXPECT_FALSE(controls.dump.IsEnabled());
+        EXPECT_TRUE(window.BusyPointer());
+        EXPECT_TRUE(testsupport::BusyPointerOver(controls.address));
+        EXPECT_TRUE(testsupport::BusyPointerOver(controls.listing));
+        EXPECT_TRUE(testsupport::BusyPointerOver(controls.end));
+        EXPECT_FALSE(controls.cancel.IsEnabled());  // the first dump cannot be cancelled
     });
     window.Show();
     EXPECT_TRUE(observed);
-    EXPECT_EQ(controls.address->cursor().shape(), Qt::IBeamCursor);
-    EXPECT_EQ(controls.listing->viewport()->cursor().shape(), Qt::IBeamCursor);
+    EXPECT_FALSE(testsupport::BusyPointerOver(controls.address));
+    EXPECT_FALSE(testsupport::BusyPointerOver(controls.listing));
 }
 
 TEST_F(DumpWindow, AFailedFirstReadIsReportedBeforeTheWindowOpensEmpty) {
@@ -148,35 +160,48 @@ TEST_F(DumpWindow, AFailedFirstReadIsReportedBeforeTheWindowOpensEmpty) {
         const char* message;
         const char* title;
     };
-    // The tests themselves have nothing mapped at the default address.
     const Case cases[] = {
         {testsupport::UnusedProcessId(), "プロセスのオープンに失敗しました", "オープンエラー"},
         {testsupport::CurrentProcessId(), "メモリデータの読み込みに失敗しました", "リードエラー"},
     };
+    std::string skipped;
     for (const Case& c : cases) {
-        ModalAnswerer answerer;
+        // The tests themselves have nothing mapped at the default address, but where they do
+        // (Wine maps the low addresses; a 32-bit test program is loaded there) the read case
+        // cannot be shown with them.
+        std::string hex;
+        if (c.pid == testsupport::CurrentProcessId() &&
+            ProcessOperation::ReadMemory(c.pid, "400000", 1024, hex) !=
+                ProcessOperation::ReadResult::ReadFailed) {
+            skipped = "the test program has memory at 00400000 here";
+            continue;
+        }
+        MessageAnswerer answerer;
         const FixedPid source(c.pid);
         const auto window = OpenView(source);
         const ViewControls controls(*window);
-        QTest::qWait(20);
+        testsupport::ProcessEvents();
 
         ASSERT_EQ(answerer.seen.size(), 1u) << c.title;
         EXPECT_EQ(answerer.seen[0].text, c.message);
         EXPECT_EQ(answerer.seen[0].title, c.title);
-        EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Warning);
-        EXPECT_EQ(answerer.seen[0].buttons, QMessageBox::Ok);
-        EXPECT_FALSE(answerer.seen[0].ownerVisible);
+        EXPECT_TRUE(answerer.seen[0].warningIcon);
+        EXPECT_TRUE(answerer.seen[0].okOnly);
+        EXPECT_FALSE(answerer.seen[0].ownerShown);
 
-        EXPECT_TRUE(window->isVisible());
-        EXPECT_TRUE(controls.listing->isVisible());
-        EXPECT_EQ(controls.listing->Text(), "");
-        EXPECT_EQ(controls.address->text(), "400000");
-        EXPECT_EQ(controls.bytes->text(), "1024");
-        EXPECT_EQ(controls.dump->text(), "再ダンプ");
-        EXPECT_TRUE(controls.dump->isEnabled());
-        EXPECT_FALSE(controls.cancel->isEnabled());
-        EXPECT_FALSE(window->busyPointer());
+        EXPECT_TRUE(window->IsVisible());
+        EXPECT_TRUE(controls.listing.IsVisible());
+        EXPECT_EQ(controls.listing.Text(), "");
+        EXPECT_EQ(controls.address.Text(), "400000");
+        EXPECT_EQ(controls.bytes.Text(), "1024");
+        EXPECT_EQ(controls.dump.Caption(), "再ダンプ");
+        EXPECT_TRUE(controls.dump.IsEnabled());
+        EXPECT_FALSE(controls.cancel.IsEnabled());
+        EXPECT_FALSE(window->BusyPointer());
         EXPECT_EQ(window->state().HexText, "");
+    }
+    if (!skipped.empty()) {
+        GTEST_SKIP() << "the read case: " << skipped;
     }
 }
 
@@ -191,7 +216,7 @@ TEST(DumpWindowTarget, ADumpOfAProcessThatIsNoLongerTheTargetIsAnOpenError) {
     view::frmProcessView window(source, fake);
     window.Show();
     const ViewControls controls(window);
-    const std::string listing = controls.listing->Text();
+    const std::string listing = controls.listing.Text();
     const std::string hex = window.state().HexText;
     ASSERT_EQ(hex.size(), 2048u);
 
@@ -207,13 +232,13 @@ TEST(DumpWindowTarget, ADumpOfAProcessThatIsNoLongerTheTargetIsAnOpenError) {
     for (const auto& [change, opens] : changes) {
         change();
         const int opened = fake.CountCalls("OpenProcess");
-        ModalAnswerer answerer;
-        controls.bytes->setText("2048");
-        QTest::mouseClick(controls.dump, Qt::LeftButton);
+        MessageAnswerer answerer;
+        controls.bytes.SetText("2048");
+        testsupport::Click(controls.dump);
         ASSERT_EQ(answerer.seen.size(), 1u);
         EXPECT_EQ(answerer.seen[0].text, "プロセスのオープンに失敗しました");
         EXPECT_EQ(answerer.seen[0].title, "オープンエラー");
-        EXPECT_EQ(controls.listing->Text(), listing);
+        EXPECT_EQ(controls.listing.Text(), listing);
         EXPECT_EQ(window.state().HexText, hex);
         EXPECT_EQ(fake.CountCalls("OpenProcess") - opened, opens);
     }
@@ -225,11 +250,12 @@ TEST_F(DumpWindowDeathTest, EndDuringADumpAndClosingTheWindowEndTheProgramAtOnce
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::function<void(view::frmProcessView&, const ViewControls&)> ways[] = {
         [](view::frmProcessView&, const ViewControls& controls) {
-            controls.bytes->setText("1048576");
-            QTimer::singleShot(20, [&] { QTest::mouseClick(controls.end, Qt::LeftButton); });
-            QTest::mouseClick(controls.dump, Qt::LeftButton);
+            controls.address.SetText("40000000");
+            controls.bytes.SetText("1048576");
+            testsupport::Later(20, [&] { testsupport::Click(controls.end); });
+            testsupport::Click(controls.dump);
         },
-        [](view::frmProcessView& window, const ViewControls&) { window.close(); },
+        [](view::frmProcessView& window, const ViewControls&) { testsupport::CloseBox(window); },
     };
     for (const auto& way : ways) {
         EXPECT_EXIT(
@@ -237,6 +263,7 @@ TEST_F(DumpWindowDeathTest, EndDuringADumpAndClosingTheWindowEndTheProgramAtOnce
                 const FixedPid source = TargetPid();
                 const auto window = OpenView(source);
                 way(*window, ViewControls(*window));
+                testsupport::ProcessEvents();
                 std::fprintf(stderr, "the program went on\n");
                 std::exit(3);
             },

@@ -1,50 +1,40 @@
 // The listing box as the listing's sink: pieces gathered while hidden, line breaks, and the
 // text the user selects and copies.
 
-#include <QApplication>
-#include <QClipboard>
-#include <QTest>
-#include <QTextBlock>
-#include <QWidget>
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "driver.h"
 #include "rich_text_box.h"
+#include "window.h"
 
 namespace {
 
+constexpr toolkit::Font kFont{"ＭＳ ゴシック", 14.25, toolkit::Pitch::Fixed};
+
 struct ShownBox {
-    ShownBox() : box(new toolkit::RichTextBox(&window)) {
-        window.resize(400, 300);
-        box->resize(400, 300);
-        window.show();
-        static_cast<void>(QTest::qWaitForWindowExposed(&window));
+    ShownBox() {
+        window.Show();
+        testsupport::Activate(window);
     }
-    QWidget window;
-    toolkit::RichTextBox* box;
+    toolkit::Window window{"listing", 6000, 4500};
+    toolkit::RichTextBox box{window, {"box", 0, 0, 6000, 4500}, kFont};
 };
 
-// What Ctrl+A, Ctrl+C in the box put on the clipboard.
-std::string Copied(toolkit::RichTextBox* box) {
-    QGuiApplication::clipboard()->clear();
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
-    return QGuiApplication::clipboard()->text().toStdString();
+[[nodiscard]] std::string WithoutCr(std::string text) {
+    std::erase(text, '\r');
+    return text;
 }
 
-std::string WithCrLf(const std::string& text) {
-    std::string converted;
-    for (const char c : text) {
-        if (c == '\n') {
-            converted += '\r';
-        }
-        converted += c;
-    }
-    return converted;
+// What Ctrl+A, Ctrl+C in the box put on the clipboard, its line breaks as they may be.
+std::string Copied(toolkit::RichTextBox& box) {
+    testsupport::SetClipboard("");
+    box.Focus();
+    testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "a"});
+    testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "c"});
+    return WithoutCr(testsupport::ClipboardText());
 }
 
 TEST(ListingBox, PiecesWrittenWhileHiddenAreTheTextOnceShown) {
@@ -74,36 +64,36 @@ TEST(ListingBox, PiecesWrittenWhileHiddenAreTheTextOnceShown) {
     };
     for (const Case& c : cases) {
         ShownBox shown;
-        shown.box->SetText("old listing");
-        shown.box->hide();
-        shown.box->Clear();
+        shown.box.SetText("old listing");
+        shown.box.SetVisible(false);
+        shown.box.Clear();
         for (const std::string& piece : c.pieces) {
-            shown.box->Append(piece);
+            shown.box.Append(piece);
         }
         if (c.dropBreak) {
-            shown.box->DropOpeningBreak();
+            shown.box.DropOpeningBreak();
         }
-        shown.box->show();
-        EXPECT_EQ(shown.box->blockCount(), c.lines) << c.what;
-        EXPECT_EQ(shown.box->Text(), c.text) << c.what;
-        EXPECT_EQ(WithCrLf(Copied(shown.box)), c.text) << c.what;
+        shown.box.SetVisible(true);
+        EXPECT_EQ(shown.box.LineCount(), c.lines) << c.what;
+        EXPECT_EQ(shown.box.Text(), c.text) << c.what;
+        EXPECT_EQ(Copied(shown.box), WithoutCr(c.text)) << c.what;
     }
 }
 
 TEST(ListingBox, AppendsToAShownBoxAppearAtOnce) {
     ShownBox shown;
-    shown.box->Append("AB\r\n");
-    EXPECT_EQ(shown.box->blockCount(), 2);
-    shown.box->Append("CD");
-    EXPECT_EQ(shown.box->document()->lastBlock().text(), "CD");
-    EXPECT_EQ(shown.box->Text(), "AB\r\nCD");
+    shown.box.Append("AB\r\n");
+    EXPECT_EQ(shown.box.LineCount(), 2);
+    shown.box.Append("CD");
+    EXPECT_EQ(shown.box.Text(), "AB\r\nCD");
+    EXPECT_EQ(Copied(shown.box), "AB\nCD");
 }
 
 TEST(ListingBox, TextIsUtf8) {
     ShownBox shown;
-    shown.box->SetText("ダンプ\r\nリスト");
-    EXPECT_EQ(shown.box->blockCount(), 2);
-    EXPECT_EQ(shown.box->Text(), "ダンプ\r\nリスト");
+    shown.box.SetText("ダンプ\r\nリスト");
+    EXPECT_EQ(shown.box.LineCount(), 2);
+    EXPECT_EQ(shown.box.Text(), "ダンプ\r\nリスト");
 }
 
 }  // namespace

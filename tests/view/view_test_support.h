@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QApplication>
-#include <QTest>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,9 +8,11 @@
 #include <string>
 
 #include "command_button.h"
+#include "driver.h"
 #include "fixture_process.h"
 #include "frm_process_view.h"
 #include "hex.h"
+#include "process_operation.h"
 #include "rich_text_box.h"
 #include "text_box.h"
 #include "up_down.h"
@@ -46,9 +45,32 @@ inline std::string ExpectedListing(std::uint32_t start, const std::string& hex) 
     return text;
 }
 
+// The bytes of the target's image at 00400000, as hex: its first four, the executable's header,
+// are known everywhere, and on Linux all of them; on Windows the image is the program's own.
+inline std::string ImageHex(std::int32_t pid, std::int32_t count) {
+    std::string hex;
+    if (ProcessOperation::ReadMemory(pid, "400000", count, hex) !=
+        ProcessOperation::ReadResult::Success) {
+        throw std::runtime_error("the target's image cannot be read");
+    }
+    if (hex.substr(0, 8) != KnownHex(0, 4)) {
+        throw std::runtime_error("the target's image does not begin with its header");
+    }
+    return hex;
+}
+
+template <class T>
+T& Find(const toolkit::Window& window, const char* name) {
+    auto* control = dynamic_cast<T*>(window.Find(name));
+    if (control == nullptr) {
+        throw std::runtime_error(std::string("no control ") + name);
+    }
+    return *control;
+}
+
 // The controls of a dump window, found by their names.
 struct ViewControls {
-    explicit ViewControls(view::frmProcessView& window)
+    explicit ViewControls(const view::frmProcessView& window)
         : listing(Find<toolkit::RichTextBox>(window, "rtxtProcessDump")),
           address(Find<toolkit::TextBox>(window, "txtAddress")),
           bytes(Find<toolkit::TextBox>(window, "txtBytes")),
@@ -57,31 +79,26 @@ struct ViewControls {
           cancel(Find<toolkit::CommandButton>(window, "cmdCancel")),
           end(Find<toolkit::CommandButton>(window, "cmdEnd")) {}
 
-    template <class T>
-    static T* Find(QWidget& window, const char* name) {
-        T* control = window.findChild<T*>(QString::fromLatin1(name));
-        if (control == nullptr) {
-            throw std::runtime_error(std::string("no control ") + name);
-        }
-        return control;
-    }
-
-    toolkit::RichTextBox* listing;
-    toolkit::TextBox* address;
-    toolkit::TextBox* bytes;
-    toolkit::UpDown* spinner;
-    toolkit::CommandButton* dump;
-    toolkit::CommandButton* cancel;
-    toolkit::CommandButton* end;
+    toolkit::RichTextBox& listing;
+    toolkit::TextBox& address;
+    toolkit::TextBox& bytes;
+    toolkit::UpDown& spinner;
+    toolkit::CommandButton& dump;
+    toolkit::CommandButton& cancel;
+    toolkit::CommandButton& end;
 };
 
 // A dump window on `pid`, loaded, shown and active.
 inline std::unique_ptr<view::frmProcessView> OpenView(const FixedPid& source) {
     auto window = std::make_unique<view::frmProcessView>(source);
     window->Show();
-    window->activateWindow();
-    static_cast<void>(QTest::qWaitForWindowActive(window.get()));
+    Activate(*window);
     return window;
+}
+
+[[nodiscard]] inline std::string FocusedName(const toolkit::Window& window) {
+    const toolkit::Control* focused = window.FocusedControl();
+    return focused != nullptr ? focused->Name() : std::string();
 }
 
 }  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "key_hook.h"
+#include "key_hook_filter.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace toolkit {
+namespace toolkit::qt {
 
 namespace {
 
@@ -41,7 +41,7 @@ namespace {
     }
     // Composed text of several characters has no one code; it is offered as U+FFFD, which a
     // filter either lets through whole or swallows.
-    return text.size() == 1 ? text.front().unicode() : 0xFFFD;
+    return text.size() == 1 ? text.front().unicode() : kComposedText;
 }
 
 }  // namespace
@@ -77,4 +77,4 @@ bool KeyHookFilter::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-}  // namespace toolkit
+}  // namespace toolkit::qt

@@ -1,0 +1,78 @@
+#include <QWidget>
+
+#include "fonts.h"
+#include "native.h"
+#include "twips.h"
+#include "window.h"
+
+namespace toolkit {
+
+namespace qt {
+
+std::unique_ptr<NativeControl> Adopt(Window& window, const Place& place, QWidget* widget) {
+    widget->setParent(WidgetOf(window));
+    widget->setObjectName(QString::fromLatin1(place.name));
+    widget->setGeometry(TwipsToPixels(place.left), TwipsToPixels(place.top),
+                        TwipsToPixels(place.width), TwipsToPixels(place.height));
+    return std::make_unique<NativeControl>(NativeControl{widget});
+}
+
+QWidget* WidgetOf(const Control& control) {
+    return control.native().widget;
+}
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace qt
+
+Control::Control(Window& window, const Place& place, std::unique_ptr<NativeControl> native)
+    : window_(window), name_(place.name), place_(place), native_(std::move(native)) {
+    window_.Adopt(*this);
+}
+
+Control::~Control() {
+    window_.Abandon(*this);
+}
+
+void Control::SetVisible(bool visible) {
+    native_->widget->setVisible(visible);
+}
+
+bool Control::IsVisible() const {
+    return native_->widget->isVisibleTo(native_->widget->window());
+}
+
+void Control::SetEnabled(bool enabled) {
+    native_->widget->setEnabled(enabled);
+}
+
+bool Control::IsEnabled() const {
+    return native_->widget->isEnabled();
+}
+
+void Control::SetFont(const Font& font) {
+    native_->widget->setFont(qt::JapaneseFont(font));
+}
+
+void Control::Focus() {
+    native_->widget->setFocus(Qt::OtherFocusReason);
+}
+
+bool Control::HasFocus() const {
+    return native_->widget->window()->focusWidget() == native_->widget;
+}
+
+void SetTabOrder(std::initializer_list<Control*> order) {
+    QWidget* previous = nullptr;
+    for (Control* control : order) {
+        QWidget* widget = qt::WidgetOf(*control);
+        if (previous != nullptr) {
+            QWidget::setTabOrder(previous, widget);
+        }
+        previous = widget;
+    }
+}
+
+}  // namespace toolkit

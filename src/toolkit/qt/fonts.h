@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QFont>
+
+#include "layout.h"
+
+namespace toolkit::qt {
+
+[[nodiscard]] QFont JapaneseFont(const Font& font);
+
+}  // namespace toolkit::qt

@@ -1,0 +1,16 @@
+#include "label.h"
+
+#include <QLabel>
+
+#include "fonts.h"
+#include "native.h"
+
+namespace toolkit {
+
+Label::Label(Window& window, const Place& place, std::string_view caption, const Font& font)
+    : Control(window, place, qt::Adopt(window, place, new QLabel(qt::FromUtf8(caption)))) {
+    native().widget->setFocusPolicy(Qt::NoFocus);
+    SetFont(font);
+}
+
+}  // namespace toolkit

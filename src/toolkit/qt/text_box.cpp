@@ -1,0 +1,37 @@
+#include "text_box.h"
+
+#include <QLineEdit>
+
+#include "fonts.h"
+#include "key_hook_filter.h"
+#include "native.h"
+
+namespace toolkit {
+
+namespace {
+
+QLineEdit& Edit(const Control& control) {
+    return static_cast<QLineEdit&>(*qt::WidgetOf(control));
+}
+
+}  // namespace
+
+TextBox::TextBox(Window& window, const Place& place, int maxLength, const Font& font)
+    : Control(window, place, qt::Adopt(window, place, new QLineEdit)) {
+    Edit(*this).setMaxLength(maxLength);
+    SetFont(font);
+}
+
+void TextBox::SetText(std::string_view text) {
+    Edit(*this).setText(qt::FromUtf8(text));
+}
+
+std::string TextBox::Text() const {
+    return Edit(*this).text().toStdString();
+}
+
+void TextBox::SetKeyHook(KeyHook hook) {
+    qt::KeyHookFilter::Install(&Edit(*this), std::move(hook));
+}
+
+}  // namespace toolkit

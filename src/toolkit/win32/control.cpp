@@ -1,0 +1,172 @@
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "native.h"
+#include "window.h"
+
+namespace toolkit {
+
+namespace {
+
+constexpr UINT_PTR kControlSubclass = 1;
+
+// What every control does whatever its kind: the hourglass while its window is busy, and
+// keeping track of where the focus is in its window.
+LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                             DWORD_PTR data) {
+    auto& control = *reinterpret_cast<NativeControl*>(data);
+    switch (message) {
+        case WM_SETCURSOR:
+            if (control.window.busy && LOWORD(lParam) == HTCLIENT) {
+                ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+                return TRUE;
+            }
+            break;
+        case WM_SETFOCUS:
+            control.window.focus = hwnd;
+            break;
+        case WM_NCDESTROY:
+            static_cast<void>(::RemoveWindowSubclass(hwnd, ControlProc, kControlSubclass));
+            break;
+        default:
+            break;
+    }
+    return ::DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+// Where the focus goes when `hwnd` can no longer hold it: on to the next control in tab
+// order, as a Tab press would take it.
+[[nodiscard]] HWND NextInTabOrder(const NativeControl& control) {
+    const HWND next = ::GetNextDlgTabItem(control.window.hwnd, control.hwnd, FALSE);
+    return next != control.hwnd ? next : nullptr;
+}
+
+// Runs `change`, which disables or hides the control, and moves the focus on if it had it.
+template <class Change>
+void GivingUpFocus(NativeControl& control, Change change) {
+    const bool hadFocus = ::GetFocus() == control.hwnd;
+    const bool wouldHave = control.window.focus == control.hwnd;
+    const HWND next = hadFocus || wouldHave ? NextInTabOrder(control) : nullptr;
+    change();
+    if (hadFocus) {
+        static_cast<void>(::SetFocus(next != nullptr ? next : control.window.hwnd));
+    } else if (wouldHave) {
+        control.window.focus = next;
+    }
+}
+
+}  // namespace
+
+NativeControl::NativeControl(NativeWindow& window, const Place& place, const wchar_t* className,
+                             DWORD style, DWORD exStyle, std::wstring_view text)
+    : window(window), place(place) {
+    const std::wstring caption(text);
+    hwnd = ::CreateWindowExW(exStyle, className, caption.c_str(), WS_CHILD | style, 0, 0, 0, 0,
+                             window.hwnd, reinterpret_cast<HMENU>(std::intptr_t{window.nextId++}),
+                             ::GetModuleHandleW(nullptr), nullptr);
+    static_cast<void>(::SetWindowSubclass(hwnd, ControlProc, kControlSubclass,
+                                          reinterpret_cast<DWORD_PTR>(this)));
+    ApplyDpi();
+}
+
+NativeControl::~NativeControl() {
+    if (window.focus == hwnd) {
+        window.focus = nullptr;
+    }
+    static_cast<void>(::DestroyWindow(hwnd));
+}
+
+void NativeControl::ApplyDpi() {
+    const UINT dpi = window.dpi;
+    static_cast<void>(
+        ::SetWindowPos(hwnd, nullptr, win32::ScaledPixels(place.left, dpi),
+                       win32::ScaledPixels(place.top, dpi), win32::ScaledPixels(place.width, dpi),
+                       win32::ScaledPixels(place.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE));
+    if (ownFont) {
+        SetFont(fontSpec);
+    } else {
+        ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(window.defaultFont.get()), TRUE);
+    }
+}
+
+void NativeControl::SetFont(const Font& spec) {
+    ownFont = true;
+    fontSpec = spec;
+    win32::OwnedFont created = win32::JapaneseFont(spec, window.dpi);
+    ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(created.get()), TRUE);
+    // The font it had is deleted only once the control no longer uses it.
+    font = std::move(created);
+}
+
+namespace win32 {
+
+HWND HwndOf(const Control& control) {
+    return control.native().hwnd;
+}
+
+}  // namespace win32
+
+Control::Control(Window& window, const Place& place, std::unique_ptr<NativeControl> native)
+    : window_(window), name_(place.name), place_(place), native_(std::move(native)) {
+    window_.Adopt(*this);
+}
+
+Control::~Control() {
+    window_.Abandon(*this);
+}
+
+void Control::SetVisible(bool visible) {
+    if (visible) {
+        native_->Showing();
+        static_cast<void>(::ShowWindow(native_->hwnd, SW_SHOWNA));
+        return;
+    }
+    GivingUpFocus(*native_, [this] { static_cast<void>(::ShowWindow(native_->hwnd, SW_HIDE)); });
+}
+
+bool Control::IsVisible() const {
+    return (::GetWindowLongW(native_->hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void Control::SetEnabled(bool enabled) {
+    if (enabled) {
+        static_cast<void>(::EnableWindow(native_->hwnd, TRUE));
+        return;
+    }
+    GivingUpFocus(*native_, [this] { static_cast<void>(::EnableWindow(native_->hwnd, FALSE)); });
+}
+
+bool Control::IsEnabled() const {
+    return ::IsWindowEnabled(native_->hwnd) != FALSE;
+}
+
+void Control::SetFont(const Font& font) {
+    native_->SetFont(font);
+}
+
+void Control::Focus() {
+    NativeWindow& window = native_->window;
+    if (::GetActiveWindow() == window.hwnd && ::IsWindowVisible(window.hwnd)) {
+        static_cast<void>(::SetFocus(native_->hwnd));
+        return;
+    }
+    window.focus = native_->hwnd;
+}
+
+bool Control::HasFocus() const {
+    return native_->window.focus == native_->hwnd;
+}
+
+void SetTabOrder(std::initializer_list<Control*> order) {
+    // The dialog manager follows the controls' z-order.
+    HWND previous = HWND_TOP;
+    for (Control* control : order) {
+        const HWND hwnd = win32::HwndOf(*control);
+        static_cast<void>(
+            ::SetWindowPos(hwnd, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
+        previous = hwnd;
+    }
+}
+
+}  // namespace toolkit

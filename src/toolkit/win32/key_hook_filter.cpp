@@ -1,0 +1,123 @@
+#include "key_hook_filter.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <imm.h>
+
+#include <optional>
+#include <utility>
+
+namespace toolkit::win32 {
+
+namespace {
+
+constexpr UINT_PTR kKeyHookSubclass = 3;
+
+[[nodiscard]] bool Held(int key) {
+    return ::GetKeyState(key) < 0;
+}
+
+[[nodiscard]] bool FromKey(LPARAM keyData, UINT key) {
+    return ((keyData >> 16) & 0xFF) == ::MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+}
+
+// The code a character message types, or nothing for what types no character: the editing
+// shortcuts (Ctrl without Alt: copy, paste, select all, undo...) and control characters.
+// Backspace and Enter count whatever is held; with Ctrl they come as DEL and LF. Alt, AltGr
+// (Ctrl+Alt) and the Windows key still type characters.
+[[nodiscard]] std::optional<int> TypedCharacter(WPARAM character, LPARAM keyData) {
+    if ((character == 8 || character == 0x7F) && FromKey(keyData, VK_BACK)) {
+        return kBackspace;
+    }
+    if ((character == '\r' || character == '\n') && FromKey(keyData, VK_RETURN)) {
+        return kEnter;
+    }
+    const bool shortcut = Held(VK_CONTROL) && !Held(VK_MENU);
+    if (shortcut || character < 0x20 || character == 0x7F) {
+        return std::nullopt;
+    }
+    return static_cast<int>(character);
+}
+
+// Types `code` into the box as a character of its own.
+LRESULT Insert(HWND hwnd, int code, LPARAM keyData) {
+    if (code <= 0xFFFF) {
+        return ::DefSubclassProc(hwnd, WM_CHAR, static_cast<WPARAM>(code), keyData);
+    }
+    const int beyond = code - 0x10000;
+    ::DefSubclassProc(hwnd, WM_CHAR, static_cast<WPARAM>(0xD800 + (beyond >> 10)), keyData);
+    return ::DefSubclassProc(hwnd, WM_CHAR, static_cast<WPARAM>(0xDC00 + (beyond & 0x3FF)),
+                             keyData);
+}
+
+LRESULT Typed(NativeControl& control, HWND hwnd, UINT message, WPARAM character, LPARAM keyData) {
+    // A character beyond the BMP comes as two halves; it has no one code, so the hook sees it
+    // as composed text, whole.
+    if (character >= 0xD800 && character <= 0xDBFF) {
+        control.pendingHighSurrogate = static_cast<wchar_t>(character);
+        return 0;
+    }
+    if (character >= 0xDC00 && character <= 0xDFFF) {
+        const wchar_t high = std::exchange(control.pendingHighSurrogate, L'\0');
+        const int replaced = control.keyHook(kComposedText);
+        if (replaced == kComposedText && high != L'\0') {
+            ::DefSubclassProc(hwnd, WM_CHAR, high, keyData);
+            return ::DefSubclassProc(hwnd, WM_CHAR, character, keyData);
+        }
+        return replaced != 0 && replaced != kComposedText ? Insert(hwnd, replaced, keyData) : 0;
+    }
+    const std::optional<int> code = TypedCharacter(character, keyData);
+    if (!code) {
+        // Ctrl+A selects all, as on Windows 10; older edit boxes (and Wine's) leave it out.
+        if (character == 1 && Held(VK_CONTROL) && !Held(VK_MENU)) {
+            ::SendMessageW(hwnd, EM_SETSEL, 0, -1);
+            return 0;
+        }
+        return ::DefSubclassProc(hwnd, message, character, keyData);
+    }
+    const int replaced = control.keyHook(*code);
+    return replaced != 0 ? Insert(hwnd, replaced, keyData) : 0;
+}
+
+LRESULT CALLBACK KeyHookProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                             DWORD_PTR data) {
+    auto& control = *reinterpret_cast<NativeControl*>(data);
+    switch (message) {
+        case WM_GETDLGCODE: {
+            // Enter goes to the box and its hook, not to the dialog manager.
+            const LRESULT code = ::DefSubclassProc(hwnd, message, wParam, lParam);
+            const auto* pending = reinterpret_cast<const MSG*>(lParam);
+            const bool enter = pending != nullptr && pending->message == WM_KEYDOWN &&
+                               pending->wParam == VK_RETURN;
+            return enter ? code | DLGC_WANTALLKEYS : code;
+        }
+        case WM_CHAR:
+        case WM_SYSCHAR:
+            return Typed(control, hwnd, message, wParam, lParam);
+        case WM_SYSKEYDOWN:
+            // Alt+Backspace would undo in the box itself, around the hook; its character still
+            // comes to the hook.
+            if (wParam == VK_BACK) {
+                return 0;
+            }
+            break;
+        case WM_NCDESTROY:
+            static_cast<void>(::RemoveWindowSubclass(hwnd, KeyHookProc, kKeyHookSubclass));
+            break;
+        default:
+            break;
+    }
+    return ::DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+void InstallKeyHook(NativeControl& control, KeyHook hook) {
+    control.keyHook = std::move(hook);
+    static_cast<void>(::ImmAssociateContextEx(control.hwnd, nullptr, 0));
+    static_cast<void>(::SetWindowSubclass(control.hwnd, KeyHookProc, kKeyHookSubclass,
+                                          reinterpret_cast<DWORD_PTR>(&control)));
+}
+
+}  // namespace toolkit::win32

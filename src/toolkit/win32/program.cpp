@@ -1,0 +1,123 @@
+#include "program.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "native.h"
+#include "system.h"
+
+namespace toolkit {
+
+namespace win32 {
+
+namespace {
+
+// Under Wine a look at an empty queue costs 75-170 us, so a dump that yields after each of a
+// million bytes looks only once the clock has moved on by about a millisecond. A click queued
+// meanwhile is handled at the next look, and the dump stops after the byte of that look.
+class QueueLooks {
+public:
+    QueueLooks() {
+        LARGE_INTEGER frequency{};
+        static_cast<void>(::QueryPerformanceFrequency(&frequency));
+        interval_ = frequency.QuadPart / 1000;
+    }
+    [[nodiscard]] bool Due() {
+        LARGE_INTEGER now{};
+        static_cast<void>(::QueryPerformanceCounter(&now));
+        if (now.QuadPart - last_ < interval_) {
+            return false;
+        }
+        last_ = now.QuadPart;
+        return true;
+    }
+
+private:
+    LONGLONG interval_ = 0;
+    LONGLONG last_ = 0;
+};
+
+// ProcessPendingEvents() is a free function; the time of the last look lives with it.
+QueueLooks queueLooks;
+
+}  // namespace
+
+bool IsNavigationMessage(MSG& message) {
+    if (message.hwnd == nullptr) {
+        return false;
+    }
+    const HWND root = ::GetAncestor(message.hwnd, GA_ROOT);
+    return WindowOf(root) != nullptr && ::IsDialogMessageW(root, &message) != FALSE;
+}
+
+void Deliver(MSG& message) {
+    if (IsNavigationMessage(message)) {
+        return;
+    }
+    static_cast<void>(::TranslateMessage(&message));
+    static_cast<void>(::DispatchMessageW(&message));
+}
+
+}  // namespace win32
+
+struct Application::Native {};
+
+void ProcessPendingEvents() {
+    if (!win32::queueLooks.Due()) {
+        return;
+    }
+    MSG message{};
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // The program's own loop, further out, is the one that ends on it.
+            ::PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        win32::Deliver(message);
+    }
+}
+
+void EndProgram() {
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+void QueueTab(Control& control) {
+    const HWND box = win32::HwndOf(control);
+    static_cast<void>(::PostMessageW(::GetAncestor(box, GA_ROOT), win32::kQueuedTab,
+                                     reinterpret_cast<WPARAM>(box), 0));
+}
+
+void ShowMessage(Window& owner, std::string_view message, std::string_view title) {
+    static_cast<void>(::MessageBoxW(win32::HwndOf(owner), win32::Wide(message).c_str(),
+                                    win32::Wide(title).c_str(), MB_OK | MB_ICONWARNING));
+}
+
+Application::Application(char*) : native_(std::make_unique<Native>()) {
+    using SetAwareness = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    // The manifest asks for the same; this covers a program started without it.
+    if (const auto setAwareness =
+            win32::SystemFunction<SetAwareness>(L"user32.dll", "SetProcessDpiAwarenessContext")) {
+        static_cast<void>(setAwareness(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2));
+    }
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof(controls);
+    controls.dwICC = ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS;
+    static_cast<void>(::InitCommonControlsEx(&controls));
+}
+
+Application::~Application() = default;
+
+int Application::Run() {
+    MSG message{};
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+        win32::Deliver(message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+}  // namespace toolkit

@@ -1,0 +1,36 @@
+#include "text_box.h"
+
+#include "key_hook_filter.h"
+#include "native.h"
+
+namespace toolkit {
+
+TextBox::TextBox(Window& window, const Place& place, int maxLength, const Font& font)
+    : Control(window, place,
+              std::make_unique<NativeControl>(window.native(), place, L"EDIT",
+                                              WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
+                                              WS_EX_CLIENTEDGE, L"")) {
+    ::SendMessageW(native().hwnd, EM_SETLIMITTEXT, static_cast<WPARAM>(maxLength), 0);
+    SetFont(font);
+}
+
+void TextBox::SetText(std::string_view text) {
+    // The box refuses what is typed beyond its maximum, and holds no more when set.
+    std::wstring wide = win32::Wide(text);
+    const auto limit =
+        static_cast<std::size_t>(::SendMessageW(native().hwnd, EM_GETLIMITTEXT, 0, 0));
+    if (wide.size() > limit) {
+        wide.resize(limit);
+    }
+    static_cast<void>(::SetWindowTextW(native().hwnd, wide.c_str()));
+}
+
+std::string TextBox::Text() const {
+    return win32::Utf8(win32::TextOf(native().hwnd));
+}
+
+void TextBox::SetKeyHook(KeyHook hook) {
+    win32::InstallKeyHook(native(), std::move(hook));
+}
+
+}  // namespace toolkit

@@ -1,0 +1,283 @@
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <utility>
+
+#include "native.h"
+#include "system.h"
+#include "twips.h"
+#include "window.h"
+
+namespace toolkit {
+
+namespace win32 {
+
+namespace {
+
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+[[nodiscard]] NativeWindow* NativeOf(HWND hwnd) {
+    return reinterpret_cast<NativeWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+BOOL CALLBACK NoteShown(HWND hwnd, LPARAM shown) {
+    if (WindowOf(hwnd) != nullptr && ::IsWindowVisible(hwnd)) {
+        *reinterpret_cast<bool*>(shown) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+[[nodiscard]] bool AnyWindowShown() {
+    bool shown = false;
+    static_cast<void>(
+        ::EnumThreadWindows(::GetCurrentThreadId(), NoteShown, reinterpret_cast<LPARAM>(&shown)));
+    return shown;
+}
+
+// Gives `next` the focus as a Tab press does: a box that selects on Tab has its text selected.
+void TabInto(HWND next) {
+    if ((::SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0) {
+        ::SendMessageW(next, EM_SETSEL, 0, -1);
+    }
+    static_cast<void>(::SetFocus(next));
+}
+
+void RefreshPointer(HWND window) {
+    POINT at{};
+    if (!::GetCursorPos(&at)) {
+        return;
+    }
+    const HWND under = ::WindowFromPoint(at);
+    if (under == nullptr || (under != window && !::IsChild(window, under))) {
+        return;
+    }
+    const auto hit = ::SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
+    ::SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+                   MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
+}
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* created = static_cast<NativeWindow*>(
+            reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+        created->hwnd = hwnd;
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+    }
+    NativeWindow* window = NativeOf(hwnd);
+    if (window == nullptr) {
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    switch (message) {
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
+                if (NativeControl* control = window->ControlOf(reinterpret_cast<HWND>(lParam))) {
+                    // A handler may add handlers; those run from the next click on.
+                    const auto handlers = control->clicked;
+                    for (const auto& handler : handlers) {
+                        handler();
+                    }
+                }
+            }
+            return 0;
+        case WM_NOTIFY: {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            if (header->code == UDN_DELTAPOS) {
+                NativeControl* control = window->ControlOf(header->hwndFrom);
+                if (control != nullptr && control->step) {
+                    control->step(reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta > 0 ? 1 : -1);
+                }
+                // The spinner's own position never moves: the step is taken from the box.
+                return TRUE;
+            }
+            break;
+        }
+        case WM_SETCURSOR:
+            if (window->busy && LOWORD(lParam) == HTCLIENT) {
+                ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+                return TRUE;
+            }
+            break;
+        case WM_ACTIVATE:
+            // A window without a dialog manager leaves the focus on itself when activated.
+            if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0 && window->focus != nullptr &&
+                ::IsWindowEnabled(window->focus) && ::IsWindowVisible(window->focus)) {
+                static_cast<void>(::SetFocus(window->focus));
+                return 0;
+            }
+            break;
+        case WM_SETFOCUS:
+            window->focus = nullptr;
+            break;
+        case kQueuedTab: {
+            const HWND from = reinterpret_cast<HWND>(wParam);
+            const HWND next = ::GetNextDlgTabItem(hwnd, from, FALSE);
+            if (next != nullptr && next != from) {
+                if (::GetActiveWindow() == hwnd) {
+                    TabInto(next);
+                } else {
+                    window->focus = next;
+                }
+            }
+            return 0;
+        }
+        case WM_CLOSE:
+            if (window->closeBox) {
+                window->closeBox();
+            } else {
+                static_cast<void>(::ShowWindow(hwnd, SW_HIDE));
+                if (!AnyWindowShown()) {
+                    ::PostQuitMessage(0);
+                }
+            }
+            return 0;
+        case WM_DPICHANGED:
+            window->ApplyDpi(HIWORD(wParam));
+            return 0;
+        case WM_NCDESTROY:
+            ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+            break;
+        default:
+            break;
+    }
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+[[nodiscard]] ATOM WindowClass() {
+    static const ATOM atom = [] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = WindowProc;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        // The program's own icon, resource 1, where it has one.
+        HICON icon = ::LoadIconW(windowClass.hInstance, MAKEINTRESOURCEW(1));
+        windowClass.hIcon = icon != nullptr ? icon : ::LoadIconW(nullptr, IDI_APPLICATION);
+        windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = WindowClassName();
+        return ::RegisterClassExW(&windowClass);
+    }();
+    return atom;
+}
+
+}  // namespace
+
+const wchar_t* WindowClassName() {
+    return L"NozokiWindow";
+}
+
+Window* WindowOf(HWND hwnd) {
+    if (hwnd == nullptr || ::GetClassWord(hwnd, GCW_ATOM) != WindowClass()) {
+        return nullptr;
+    }
+    NativeWindow* window = NativeOf(hwnd);
+    return window != nullptr ? &window->owner : nullptr;
+}
+
+UINT DpiOf(HWND hwnd) {
+    using ForWindow = UINT(WINAPI*)(HWND);
+    const auto forWindow = SystemFunction<ForWindow>(L"user32.dll", "GetDpiForWindow");
+    const UINT dpi = forWindow != nullptr ? forWindow(hwnd) : 0;
+    return dpi != 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+}
+
+int ScaledPixels(int twips, UINT dpi) {
+    return ::MulDiv(TwipsToPixels(twips), static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+}
+
+HWND HwndOf(const Window& window) {
+    return window.native().hwnd;
+}
+
+}  // namespace win32
+
+NativeWindow::NativeWindow(Window& owner, std::string_view caption, int clientWidthTwips,
+                           int clientHeightTwips)
+    : owner(owner), clientWidthTwips(clientWidthTwips), clientHeightTwips(clientHeightTwips) {
+    const std::wstring title = win32::Wide(caption);
+    static_cast<void>(
+        ::CreateWindowExW(0, reinterpret_cast<const wchar_t*>(std::uintptr_t{win32::WindowClass()}),
+                          title.c_str(), win32::kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
+                          nullptr, nullptr, ::GetModuleHandleW(nullptr), this));
+    // The window has no controls yet, and its owner is still being made.
+    dpi = win32::DpiOf(hwnd);
+    Resize();
+    defaultFont = win32::DefaultFont(dpi);
+}
+
+NativeWindow::~NativeWindow() {
+    static_cast<void>(::DestroyWindow(hwnd));
+}
+
+void NativeWindow::Resize() {
+    using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    RECT frame{0, 0, win32::ScaledPixels(clientWidthTwips, dpi),
+               win32::ScaledPixels(clientHeightTwips, dpi)};
+    const auto adjust =
+        win32::SystemFunction<AdjustForDpi>(L"user32.dll", "AdjustWindowRectExForDpi");
+    static_cast<void>(adjust != nullptr
+                          ? adjust(&frame, win32::kWindowStyle, FALSE, 0, dpi)
+                          : ::AdjustWindowRectEx(&frame, win32::kWindowStyle, FALSE, 0));
+    static_cast<void>(::SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left,
+                                     frame.bottom - frame.top,
+                                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+}
+
+void NativeWindow::ApplyDpi(UINT newDpi) {
+    dpi = newDpi;
+    Resize();
+    // The old default font goes only once no control uses it any more.
+    const win32::OwnedFont old = std::exchange(defaultFont, win32::DefaultFont(dpi));
+    for (Control* control : owner.controls()) {
+        control->native().ApplyDpi();
+    }
+}
+
+NativeControl* NativeWindow::ControlOf(HWND child) const {
+    for (Control* control : owner.controls()) {
+        if (control->native().hwnd == child) {
+            return &control->native();
+        }
+    }
+    return nullptr;
+}
+
+Window::Window(std::string_view caption, int clientWidthTwips, int clientHeightTwips)
+    : native_(std::make_unique<NativeWindow>(*this, caption, clientWidthTwips, clientHeightTwips)) {
+}
+
+Window::~Window() = default;
+
+void Window::ShowNative() {
+    for (Control* control : controls_) {
+        if (control->IsVisible()) {
+            control->native().Showing();
+        }
+    }
+    static_cast<void>(::ShowWindow(native_->hwnd, SW_SHOW));
+    static_cast<void>(::SetForegroundWindow(native_->hwnd));
+}
+
+void Window::Hide() {
+    static_cast<void>(::ShowWindow(native_->hwnd, SW_HIDE));
+}
+
+bool Window::IsVisible() const {
+    return ::IsWindowVisible(native_->hwnd) != FALSE;
+}
+
+std::string Window::Caption() const {
+    return win32::Utf8(win32::TextOf(native_->hwnd));
+}
+
+void Window::OnCloseBox(std::function<void()> handler) {
+    native_->closeBox = std::move(handler);
+}
+
+void Window::ApplyBusyPointer(bool busy) {
+    native_->busy = busy;
+    win32::RefreshPointer(native_->hwnd);
+}
+
+}  // namespace toolkit

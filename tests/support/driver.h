@@ -1,0 +1,120 @@
+#pragma once
+
+// Drives the program's windows as a person would, on whichever toolkit back end is built: real
+// input through the window system's queue, and real answers to modal message boxes. Each back
+// end has its own driver_<toolkit>.cpp.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "control.h"
+#include "list_box.h"
+#include "window.h"
+
+namespace testsupport {
+
+enum class Key { Return, KeypadEnter, Space, Backspace, Delete, Tab, Up, Down, End, Letter };
+
+struct Modifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    bool meta = false;
+};
+
+// One key press and release, as the window system delivers it. For Key::Letter, `text` is the
+// character the key types (UTF-8); for the others it is what the window system adds, if any.
+struct KeyPress {
+    Key key;
+    Modifiers held;
+    std::string text;
+};
+
+// Makes the window active so that keys reach its focused control, and waits until it is.
+void Activate(toolkit::Window& window);
+
+// A left click in the middle of the control, or of one row of a list box.
+void Click(toolkit::Control& control);
+void ClickRow(toolkit::ListBox& list, int row, bool twice = false);
+// Clicks queued in the window system's queue, all of them, before the first is handled.
+void QueueClicks(toolkit::Control& control, int clicks);
+// A click on the up (+1) or down (-1) arrow of an up-down spinner.
+void ClickArrow(toolkit::Control& spinner, int direction);
+
+// Key presses to whichever control has the focus; each is handled before the next is sent.
+void Press(const KeyPress& key);
+void Press(Key key, Modifiers held = {});
+// Types the characters as key presses, one after the other.
+void Type(std::string_view characters);
+
+// A click on the window's close box.
+void CloseBox(toolkit::Window& window);
+
+// Puts text on the clipboard, for a paste, and takes what a copy put there.
+void SetClipboard(std::string_view text);
+[[nodiscard]] std::string ClipboardText();
+
+// Lets every queued event run.
+void ProcessEvents();
+// Runs `step` once the event loop next runs, or after `milliseconds`: inside a dump's event
+// processing, or inside a modal loop.
+void Later(int milliseconds, std::function<void()> step);
+// Runs the program's event loop until Quit() is called or the loop ends by itself; returns its
+// exit status.
+int RunEventLoop();
+void Quit(int status);
+
+// The top-level windows of the program that are on screen now.
+[[nodiscard]] std::vector<toolkit::Window*> ShownWindows();
+// Every toolkit window that exists, shown or not.
+[[nodiscard]] std::vector<toolkit::Window*> AllWindows();
+
+// What the window system shows of a control or window, for checks of layout and looks.
+struct PixelRect {
+    int left;
+    int top;
+    int width;
+    int height;
+    bool operator==(const PixelRect&) const = default;
+};
+[[nodiscard]] PixelRect PlaceOf(const toolkit::Control& control);  // in the client area
+[[nodiscard]] PixelRect ClientAreaOf(const toolkit::Window& window);
+
+struct FontSeen {
+    std::string face;  // the face actually used, after any stand-in
+    double points;
+    bool fixedPitch;  // the hex digits, '+' and the space all have one width
+};
+[[nodiscard]] FontSeen FontOf(const toolkit::Control& control);
+
+// Whether the pointer over the control (its text area, for a text box) is the hourglass.
+[[nodiscard]] bool BusyPointerOver(const toolkit::Control& control);
+
+struct SeenMessage {
+    std::string text;
+    std::string title;
+    bool warningIcon;
+    bool okOnly;
+    bool ownerShown;  // whether the window that owns the box was on screen
+};
+
+// Answers every modal message box that comes up while it lives, with a click on its OK
+// button, and keeps what each one showed.
+class MessageAnswerer {
+public:
+    MessageAnswerer();
+    ~MessageAnswerer();
+    MessageAnswerer(const MessageAnswerer&) = delete;
+    MessageAnswerer& operator=(const MessageAnswerer&) = delete;
+
+    std::vector<SeenMessage> seen;
+
+private:
+    struct Native;
+    std::unique_ptr<Native> native_;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,245 @@
+// The test driver on Qt: input through QTest, which hands events to Qt as the window system
+// would.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <map>
+#include <stdexcept>
+
+#include "driver.h"
+#include "native.h"
+
+namespace testsupport {
+
+namespace {
+
+using toolkit::qt::WidgetOf;
+
+[[nodiscard]] Qt::KeyboardModifiers QtModifiers(Modifiers held) {
+    Qt::KeyboardModifiers modifiers;
+    modifiers.setFlag(Qt::ShiftModifier, held.shift);
+    modifiers.setFlag(Qt::ControlModifier, held.ctrl);
+    modifiers.setFlag(Qt::AltModifier, held.alt);
+    modifiers.setFlag(Qt::MetaModifier, held.meta);
+    return modifiers;
+}
+
+// The key and the text a press of it types, as X11 reports them.
+[[nodiscard]] std::pair<Qt::Key, QString> QtKey(const KeyPress& press) {
+    static const std::map<Key, std::pair<Qt::Key, const char*>> kKeys = {
+        {Key::Return, {Qt::Key_Return, "\r"}},
+        {Key::KeypadEnter, {Qt::Key_Enter, "\r"}},
+        {Key::Space, {Qt::Key_Space, " "}},
+        {Key::Backspace, {Qt::Key_Backspace, "\b"}},
+        {Key::Delete, {Qt::Key_Delete, "\x7f"}},
+        {Key::Tab, {Qt::Key_Tab, "\t"}},
+        {Key::Up, {Qt::Key_Up, ""}},
+        {Key::Down, {Qt::Key_Down, ""}},
+        {Key::End, {Qt::Key_End, ""}},
+    };
+    if (press.key != Key::Letter) {
+        const auto& [key, text] = kKeys.at(press.key);
+        return {key, press.text.empty() ? QString::fromLatin1(text)
+                                        : QString::fromStdString(press.text)};
+    }
+    const QString text = QString::fromStdString(press.text);
+    const char32_t c = text.isEmpty() ? 0 : text.toUcs4().front();
+    Qt::Key key = Qt::Key_unknown;
+    if (c >= 'a' && c <= 'z') {
+        key = static_cast<Qt::Key>(Qt::Key_A + (c - 'a'));
+    } else if (c >= 0x20 && c < 0x7F) {
+        key = static_cast<Qt::Key>(QChar::toUpper(c));
+    }
+    // A Ctrl chord types a control character; Alt, AltGr and Meta type the character itself.
+    if (press.held.ctrl && !press.held.alt && c >= 'a' && c <= 'z') {
+        return {key, QString(QChar(static_cast<char16_t>(c - 'a' + 1)))};
+    }
+    return {key, text};
+}
+
+[[nodiscard]] QWidget* TextArea(QWidget* widget) {
+    auto* edit = qobject_cast<QPlainTextEdit*>(widget);
+    return edit != nullptr ? edit->viewport() : widget;
+}
+
+}  // namespace
+
+void Activate(toolkit::Window& window) {
+    QWidget* widget = WidgetOf(window);
+    widget->activateWindow();
+    if (!QTest::qWaitForWindowActive(widget)) {
+        throw std::runtime_error("the window did not become active");
+    }
+}
+
+void Click(toolkit::Control& control) {
+    QTest::mouseClick(WidgetOf(control), Qt::LeftButton);
+}
+
+void ClickRow(toolkit::ListBox& list, int row, bool twice) {
+    auto* widget = static_cast<QListWidget*>(WidgetOf(list));
+    widget->scrollToItem(widget->item(row));
+    const QPoint at = widget->visualItemRect(widget->item(row)).center();
+    if (twice) {
+        QTest::mouseDClick(widget->viewport(), Qt::LeftButton, {}, at);
+    } else {
+        QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, at);
+    }
+}
+
+void QueueClicks(toolkit::Control& control, int clicks) {
+    QWidget* widget = WidgetOf(control);
+    const QPoint at = widget->rect().center();
+    for (int click = 0; click < clicks; ++click) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held =
+                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            QCoreApplication::postEvent(
+                widget, new QMouseEvent(type, at, widget->mapToGlobal(at), Qt::LeftButton, held,
+                                        Qt::NoModifier));
+        }
+    }
+}
+
+void ClickArrow(toolkit::Control& spinner, int direction) {
+    auto* arrow = WidgetOf(spinner)->findChild<QToolButton*>(direction > 0 ? "up" : "down");
+    QTest::mouseClick(arrow, Qt::LeftButton);
+}
+
+void Press(const KeyPress& press) {
+    const auto [key, text] = QtKey(press);
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == nullptr) {
+        throw std::runtime_error("no control has the focus");
+    }
+    QTest::sendKeyEvent(QTest::Click, focused, key, text, QtModifiers(press.held));
+}
+
+void Press(Key key, Modifiers held) {
+    Press(KeyPress{key, held, {}});
+}
+
+void Type(std::string_view characters) {
+    for (const char c : characters) {
+        Press(KeyPress{c == ' ' ? Key::Space : Key::Letter, {}, std::string(1, c)});
+    }
+}
+
+void CloseBox(toolkit::Window& window) {
+    WidgetOf(window)->close();
+}
+
+void SetClipboard(std::string_view text) {
+    QGuiApplication::clipboard()->setText(toolkit::qt::FromUtf8(text));
+}
+
+std::string ClipboardText() {
+    return QGuiApplication::clipboard()->text().toStdString();
+}
+
+void ProcessEvents() {
+    QApplication::processEvents();
+}
+
+void Later(int milliseconds, std::function<void()> step) {
+    QTimer::singleShot(milliseconds, std::move(step));
+}
+
+int RunEventLoop() {
+    return QApplication::exec();
+}
+
+void Quit(int status) {
+    QApplication::exit(status);
+}
+
+std::vector<toolkit::Window*> AllWindows() {
+    std::vector<toolkit::Window*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (toolkit::Window* window = toolkit::qt::WindowOf(widget)) {
+            windows.push_back(window);
+        }
+    }
+    return windows;
+}
+
+std::vector<toolkit::Window*> ShownWindows() {
+    std::vector<toolkit::Window*> windows;
+    for (toolkit::Window* window : AllWindows()) {
+        if (window->IsVisible()) {
+            windows.push_back(window);
+        }
+    }
+    return windows;
+}
+
+PixelRect PlaceOf(const toolkit::Control& control) {
+    const QRect place = WidgetOf(control)->geometry();
+    return {place.x(), place.y(), place.width(), place.height()};
+}
+
+PixelRect ClientAreaOf(const toolkit::Window& window) {
+    const QSize size = WidgetOf(window)->size();
+    return {0, 0, size.width(), size.height()};
+}
+
+FontSeen FontOf(const toolkit::Control& control) {
+    const QFont font = WidgetOf(control)->font();
+    const QFontInfo info(font);
+    const QFontMetricsF metrics(font);
+    bool oneWidth = true;
+    for (const char c : std::string_view("0123456789ABCDEF+ ")) {
+        oneWidth = oneWidth && metrics.horizontalAdvance(QLatin1Char(c)) ==
+                                   metrics.horizontalAdvance(QLatin1Char('0'));
+    }
+    return {info.family().toStdString(), info.pointSizeF(), oneWidth};
+}
+
+bool BusyPointerOver(const toolkit::Control& control) {
+    return TextArea(WidgetOf(control))->cursor().shape() == Qt::WaitCursor;
+}
+
+struct MessageAnswerer::Native {
+    explicit Native(MessageAnswerer& answerer) {
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&answerer] { Answer(answerer); });
+        poll.start();
+    }
+
+    static void Answer(MessageAnswerer& answerer) {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            return;
+        }
+        const QWidget* owner = box->parentWidget();
+        answerer.seen.push_back({box->text().toStdString(), box->windowTitle().toStdString(),
+                                 box->icon() == QMessageBox::Warning,
+                                 box->standardButtons() == QMessageBox::Ok,
+                                 owner != nullptr && owner->isVisible()});
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        if (ok != nullptr) {
+            QTest::mouseClick(ok, Qt::LeftButton);
+        } else {
+            box->reject();
+        }
+    }
+
+    QTimer poll;
+};
+
+MessageAnswerer::MessageAnswerer() : native_(std::make_unique<Native>(*this)) {}
+
+MessageAnswerer::~MessageAnswerer() = default;
+
+}  // namespace testsupport

@@ -1,0 +1,641 @@
+// The test driver on the Win32 back end: mouse and key messages posted to the controls as the
+// window system would deliver them, handled by the program's own message loop, and modal
+// message boxes found among the thread's dialogs and answered with a click on OK.
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cmath>
+#include <map>
+#include <stdexcept>
+#include <utility>
+
+#include "driver.h"
+#include "native.h"
+#include "program.h"
+
+namespace testsupport {
+
+namespace {
+
+using toolkit::win32::HwndOf;
+
+constexpr UINT kSentinel = WM_APP + 100;
+constexpr UINT kLater = WM_APP + 101;
+constexpr UINT_PTR kAnswerTimer = 1;
+constexpr UINT kAnswerPollMilliseconds = 20;
+
+// What the driver keeps between calls: a message-only window that marks how far the queue has
+// been handled and runs the steps given to Later().
+class Helper {
+public:
+    static Helper& Instance() {
+        static Helper helper;
+        return helper;
+    }
+    [[nodiscard]] HWND hwnd() const { return hwnd_; }
+
+    // Handles every message posted before this call, nested handlers and all.
+    void Drain() {
+        const unsigned mark = ++posted_;
+        static_cast<void>(::PostMessageW(hwnd_, kSentinel, mark, 0));
+        MSG message{};
+        while (handled_ < mark) {
+            const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+            if (got <= 0) {
+                // The program's loop is the one to end on it.
+                ::PostQuitMessage(static_cast<int>(message.wParam));
+                return;
+            }
+            toolkit::win32::Deliver(message);
+        }
+        // Painting and timers that are due come after what was posted.
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                ::PostQuitMessage(static_cast<int>(message.wParam));
+                return;
+            }
+            toolkit::win32::Deliver(message);
+        }
+    }
+
+    void Later(int milliseconds, std::function<void()> step) {
+        const UINT_PTR id = ++nextStep_;
+        steps_.emplace(id, std::move(step));
+        if (milliseconds <= 0) {
+            static_cast<void>(::PostMessageW(hwnd_, kLater, id, 0));
+        } else {
+            static_cast<void>(::SetTimer(hwnd_, id, static_cast<UINT>(milliseconds), nullptr));
+        }
+    }
+
+    bool quitRequested = false;
+    int quitStatus = 0;
+
+private:
+    Helper() {
+        WNDCLASSEXW helperClass{};
+        helperClass.cbSize = sizeof(helperClass);
+        helperClass.lpfnWndProc = Proc;
+        helperClass.hInstance = ::GetModuleHandleW(nullptr);
+        helperClass.lpszClassName = L"NozokiTestDriver";
+        static_cast<void>(::RegisterClassExW(&helperClass));
+        hwnd_ = ::CreateWindowExW(0, helperClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                  nullptr, helperClass.hInstance, nullptr);
+        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+
+    void RunStep(UINT_PTR id) {
+        const auto found = steps_.find(id);
+        if (found == steps_.end()) {
+            return;
+        }
+        const std::function<void()> step = std::move(found->second);
+        steps_.erase(found);
+        step();
+    }
+
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* helper = reinterpret_cast<Helper*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (helper != nullptr) {
+            switch (message) {
+                case kSentinel:
+                    helper->handled_ = std::max(helper->handled_, static_cast<unsigned>(wParam));
+                    return 0;
+                case kLater:
+                    helper->RunStep(wParam);
+                    return 0;
+                case WM_TIMER:
+                    static_cast<void>(::KillTimer(hwnd, wParam));
+                    helper->RunStep(wParam);
+                    return 0;
+                default:
+                    break;
+            }
+        }
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
+    HWND hwnd_ = nullptr;
+    unsigned posted_ = 0;
+    unsigned handled_ = 0;
+    UINT_PTR nextStep_ = 0;
+    std::map<UINT_PTR, std::function<void()>> steps_;
+};
+
+// Handles the input messages just posted, and what the keyboard layout makes of them, as the
+// window system hands them over; whatever else is queued waits for the event loop, as it would
+// for a click or a key press that is delivered at once.
+void DeliverInput(UINT first, UINT last) {
+    MSG message{};
+    while (::PeekMessageW(&message, nullptr, first, last, PM_REMOVE)) {
+        toolkit::win32::Deliver(message);
+    }
+}
+
+[[nodiscard]] HWND RootOf(HWND hwnd) {
+    return ::GetAncestor(hwnd, GA_ROOT);
+}
+
+// Where a click at `point` (client coordinates of `hwnd`) lands: a disabled or hidden control
+// lets it through to its window, and a window that a modal box disables takes none.
+[[nodiscard]] HWND HitTarget(HWND hwnd, POINT& point) {
+    const HWND root = RootOf(hwnd);
+    if (!::IsWindowEnabled(root)) {
+        return nullptr;
+    }
+    static_cast<void>(::MapWindowPoints(hwnd, root, &point, 1));
+    const HWND target = ::ChildWindowFromPointEx(
+        root, point, CWP_SKIPDISABLED | CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+    if (target != nullptr) {
+        static_cast<void>(::MapWindowPoints(root, target, &point, 1));
+    }
+    return target;
+}
+
+void MakeActive(HWND root) {
+    if (::GetActiveWindow() != root) {
+        static_cast<void>(::SetActiveWindow(root));
+    }
+}
+
+void PostClick(HWND hwnd, POINT point, bool twice) {
+    const HWND target = HitTarget(hwnd, point);
+    if (target == nullptr) {
+        return;
+    }
+    MakeActive(RootOf(target));
+    const LPARAM at = MAKELPARAM(point.x, point.y);
+    static_cast<void>(::PostMessageW(target, WM_MOUSEMOVE, 0, at));
+    static_cast<void>(::PostMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, at));
+    static_cast<void>(::PostMessageW(target, WM_LBUTTONUP, 0, at));
+    if (twice) {
+        static_cast<void>(::PostMessageW(target, WM_LBUTTONDBLCLK, MK_LBUTTON, at));
+        static_cast<void>(::PostMessageW(target, WM_LBUTTONUP, 0, at));
+    }
+    DeliverInput(WM_MOUSEFIRST, WM_MOUSELAST);
+}
+
+[[nodiscard]] POINT Centre(const RECT& rect) {
+    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+[[nodiscard]] POINT ClientCentre(HWND hwnd) {
+    RECT client{};
+    static_cast<void>(::GetClientRect(hwnd, &client));
+    return Centre(client);
+}
+
+struct VirtualKey {
+    UINT code;
+    bool extended;
+};
+
+[[nodiscard]] VirtualKey KeyOf(Key key) {
+    switch (key) {
+        case Key::Return:
+            return {VK_RETURN, false};
+        case Key::KeypadEnter:
+            return {VK_RETURN, true};
+        case Key::Space:
+            return {VK_SPACE, false};
+        case Key::Backspace:
+            return {VK_BACK, false};
+        case Key::Delete:
+            return {VK_DELETE, true};
+        case Key::Tab:
+            return {VK_TAB, false};
+        case Key::Up:
+            return {VK_UP, true};
+        case Key::Down:
+            return {VK_DOWN, true};
+        case Key::End:
+            return {VK_END, true};
+        case Key::Letter:
+            break;
+    }
+    return {0, false};
+}
+
+void Hold(BYTE (&state)[256], std::initializer_list<int> keys, bool down) {
+    for (const int key : keys) {
+        state[key] = down ? 0x80 : 0;
+    }
+}
+
+// The key state of `held`, as GetKeyState() reads it while the key is handled.
+void SetHeld(const Modifiers& held, UINT key) {
+    BYTE state[256] = {};
+    Hold(state, {VK_SHIFT, VK_LSHIFT}, held.shift);
+    Hold(state, {VK_CONTROL, VK_LCONTROL}, held.ctrl);
+    Hold(state, {VK_MENU, VK_LMENU}, held.alt);
+    Hold(state, {VK_LWIN}, held.meta);
+    if (key != 0 && key != VK_PACKET) {
+        state[key] = 0x80;
+    }
+    static_cast<void>(::SetKeyboardState(state));
+}
+
+// The characters that the keyboard layout makes of `key` with what `held` holds.
+[[nodiscard]] std::wstring Translated(UINT key, UINT scan) {
+    BYTE state[256] = {};
+    static_cast<void>(::GetKeyboardState(state));
+    wchar_t typed[8] = {};
+    const int count = ::ToUnicode(key, scan, state, typed, 8, 0);
+    return count > 0 ? std::wstring(typed, static_cast<std::size_t>(count)) : std::wstring();
+}
+
+// Posts the key's down and up messages to the focused control. The message loop's
+// TranslateMessage makes the character from them, as for a key on the keyboard; a character
+// that this keyboard layout has on no key comes as VK_PACKET, as typed by an input tool.
+void PostKey(UINT key, bool extended, const Modifiers& held, const std::wstring& text) {
+    const HWND focus = ::GetFocus() != nullptr ? ::GetFocus() : ::GetActiveWindow();
+    if (focus == nullptr) {
+        throw std::runtime_error("no window has the keyboard focus");
+    }
+    Modifiers translation = held;
+    UINT code = key;
+    std::wstring typed = text;
+    if (code == 0 && text.size() == 1) {
+        const wchar_t character = text.front();
+        const wchar_t letter =
+            character >= L'A' && character <= L'Z' ? character + (L'a' - L'A') : character;
+        // Ctrl+A to Ctrl+Z type control characters, whichever way the key is named.
+        if (held.ctrl && !held.alt && letter >= L'a' && letter <= L'z') {
+            code = 'A' + (letter - L'a');
+            typed = std::wstring(1, static_cast<wchar_t>(letter - L'a' + 1));
+        } else if (held.ctrl && !held.alt && character >= 1 && character <= 26) {
+            code = 'A' + character - 1;
+        } else if (const SHORT scanned = ::VkKeyScanW(character); scanned != -1) {
+            code = LOBYTE(scanned);
+            translation.shift = translation.shift || (HIBYTE(scanned) & 1) != 0;
+        }
+    }
+    UINT scan = code != 0 ? ::MapVirtualKeyW(code, MAPVK_VK_TO_VSC) : 0;
+    SetHeld(translation, code);
+    if (key == 0 && (code == 0 || Translated(code, scan) != typed)) {
+        code = VK_PACKET;
+        scan = text.empty() ? 0 : text.front();
+        SetHeld(held, 0);
+    }
+    const bool system = held.alt && !held.ctrl;
+    LPARAM data = 1 | (static_cast<LPARAM>(scan & 0xFFFF) << 16);
+    if (code != VK_PACKET) {
+        data = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16) | (extended ? 1 << 24 : 0);
+    }
+    if (held.alt) {
+        data |= 1 << 29;
+    }
+    static_cast<void>(::PostMessageW(focus, system ? WM_SYSKEYDOWN : WM_KEYDOWN, code, data));
+    const LPARAM released = data | (LPARAM{1} << 30) | (LPARAM{1} << 31);
+    static_cast<void>(::PostMessageW(focus, system ? WM_SYSKEYUP : WM_KEYUP, code, released));
+    DeliverInput(WM_KEYFIRST, WM_KEYLAST);
+    SetHeld(Modifiers{}, 0);
+}
+
+[[nodiscard]] std::wstring Wide(std::string_view utf8) {
+    return toolkit::win32::Wide(utf8);
+}
+
+BOOL CALLBACK NoteWindow(HWND hwnd, LPARAM windows) {
+    if (toolkit::win32::WindowOf(hwnd) != nullptr) {
+        reinterpret_cast<std::vector<HWND>*>(windows)->push_back(hwnd);
+    }
+    return TRUE;
+}
+
+[[nodiscard]] std::vector<HWND> ThreadWindows() {
+    std::vector<HWND> windows;
+    static_cast<void>(::EnumThreadWindows(::GetCurrentThreadId(), NoteWindow,
+                                          reinterpret_cast<LPARAM>(&windows)));
+    return windows;
+}
+
+[[nodiscard]] std::wstring ClassOf(HWND hwnd) {
+    wchar_t name[64] = {};
+    const int length = ::GetClassNameW(hwnd, name, 64);
+    return std::wstring(name, static_cast<std::size_t>(std::max(length, 0)));
+}
+
+}  // namespace
+
+void Activate(toolkit::Window& window) {
+    const HWND hwnd = HwndOf(window);
+    static_cast<void>(::SetForegroundWindow(hwnd));
+    MakeActive(hwnd);
+    for (int tries = 0; ::GetActiveWindow() != hwnd && tries < 100; ++tries) {
+        Helper::Instance().Drain();
+        ::Sleep(10);
+        MakeActive(hwnd);
+    }
+    if (::GetActiveWindow() != hwnd) {
+        throw std::runtime_error("the window did not become active");
+    }
+    Helper::Instance().Drain();
+}
+
+void Click(toolkit::Control& control) {
+    const HWND hwnd = HwndOf(control);
+    PostClick(hwnd, ClientCentre(hwnd), false);
+}
+
+void ClickRow(toolkit::ListBox& list, int row, bool twice) {
+    const HWND hwnd = HwndOf(list);
+    RECT item{};
+    RECT client{};
+    static_cast<void>(::GetClientRect(hwnd, &client));
+    ::SendMessageW(hwnd, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    if (item.top < client.top || item.bottom > client.bottom) {
+        // Scrolled into view first, as the user would.
+        ::SendMessageW(hwnd, LB_SETTOPINDEX, static_cast<WPARAM>(row), 0);
+        ::SendMessageW(hwnd, LB_GETITEMRECT, static_cast<WPARAM>(row),
+                       reinterpret_cast<LPARAM>(&item));
+    }
+    PostClick(hwnd, Centre(item), twice);
+}
+
+void QueueClicks(toolkit::Control& control, int clicks) {
+    const HWND hwnd = HwndOf(control);
+    const POINT centre = ClientCentre(hwnd);
+    const LPARAM at = MAKELPARAM(centre.x, centre.y);
+    for (int click = 0; click < clicks; ++click) {
+        static_cast<void>(::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at));
+        static_cast<void>(::PostMessageW(hwnd, WM_LBUTTONUP, 0, at));
+    }
+}
+
+void ClickArrow(toolkit::Control& spinner, int direction) {
+    const HWND hwnd = HwndOf(spinner);
+    RECT client{};
+    static_cast<void>(::GetClientRect(hwnd, &client));
+    const LONG quarter = (client.bottom - client.top) / 4;
+    POINT point = Centre(client);
+    point.y += direction > 0 ? -quarter : quarter;
+    PostClick(hwnd, point, false);
+}
+
+void Press(const KeyPress& key) {
+    const VirtualKey virtualKey = KeyOf(key.key);
+    PostKey(virtualKey.code, virtualKey.extended, key.held, Wide(key.text));
+}
+
+void Press(Key key, Modifiers held) {
+    Press(KeyPress{key, held, {}});
+}
+
+void Type(std::string_view characters) {
+    const std::wstring wide = Wide(characters);
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const bool pair = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size();
+        const std::wstring one = wide.substr(i, pair ? 2 : 1);
+        i += pair ? 1 : 0;
+        Press(KeyPress{Key::Letter, {}, toolkit::win32::Utf8(one)});
+    }
+}
+
+void CloseBox(toolkit::Window& window) {
+    // What the window manager sends for a click on the close box.
+    ::SendMessageW(HwndOf(window), WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void SetClipboard(std::string_view text) {
+    const std::wstring wide = Wide(text);
+    const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (block == nullptr) {
+        throw std::runtime_error("GlobalAlloc failed");
+    }
+    void* locked = ::GlobalLock(block);
+    std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, static_cast<wchar_t*>(locked));
+    static_cast<void>(::GlobalUnlock(block));
+    if (!::OpenClipboard(Helper::Instance().hwnd())) {
+        static_cast<void>(::GlobalFree(block));
+        throw std::runtime_error("OpenClipboard failed");
+    }
+    static_cast<void>(::EmptyClipboard());
+    // The clipboard owns the block once it takes it.
+    if (::SetClipboardData(CF_UNICODETEXT, block) == nullptr) {
+        static_cast<void>(::GlobalFree(block));
+    }
+    static_cast<void>(::CloseClipboard());
+}
+
+std::string ClipboardText() {
+    if (!::OpenClipboard(Helper::Instance().hwnd())) {
+        throw std::runtime_error("OpenClipboard failed");
+    }
+    std::string text;
+    if (HANDLE block = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* wide = static_cast<const wchar_t*>(::GlobalLock(block))) {
+            text = toolkit::win32::Utf8(wide);
+            static_cast<void>(::GlobalUnlock(block));
+        }
+    }
+    static_cast<void>(::CloseClipboard());
+    return text;
+}
+
+void ProcessEvents() {
+    Helper::Instance().Drain();
+}
+
+void Later(int milliseconds, std::function<void()> step) {
+    Helper::Instance().Later(milliseconds, std::move(step));
+}
+
+int RunEventLoop() {
+    Helper& helper = Helper::Instance();
+    helper.quitRequested = false;
+    MSG message{};
+    while (!helper.quitRequested) {
+        if (::GetMessageW(&message, nullptr, 0, 0) <= 0) {
+            return static_cast<int>(message.wParam);
+        }
+        toolkit::win32::Deliver(message);
+    }
+    helper.quitRequested = false;
+    return helper.quitStatus;
+}
+
+void Quit(int status) {
+    Helper& helper = Helper::Instance();
+    helper.quitRequested = true;
+    helper.quitStatus = status;
+    static_cast<void>(::PostMessageW(helper.hwnd(), WM_NULL, 0, 0));
+}
+
+std::vector<toolkit::Window*> ShownWindows() {
+    std::vector<toolkit::Window*> shown;
+    for (const HWND hwnd : ThreadWindows()) {
+        if (::IsWindowVisible(hwnd)) {
+            shown.push_back(toolkit::win32::WindowOf(hwnd));
+        }
+    }
+    return shown;
+}
+
+std::vector<toolkit::Window*> AllWindows() {
+    std::vector<toolkit::Window*> all;
+    for (const HWND hwnd : ThreadWindows()) {
+        all.push_back(toolkit::win32::WindowOf(hwnd));
+    }
+    return all;
+}
+
+PixelRect PlaceOf(const toolkit::Control& control) {
+    const HWND hwnd = HwndOf(control);
+    RECT frame{};
+    static_cast<void>(::GetWindowRect(hwnd, &frame));
+    static_cast<void>(
+        ::MapWindowPoints(nullptr, ::GetParent(hwnd), reinterpret_cast<POINT*>(&frame), 2));
+    return {frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
+}
+
+PixelRect ClientAreaOf(const toolkit::Window& window) {
+    const HWND hwnd = HwndOf(window);
+    RECT client{};
+    static_cast<void>(::GetClientRect(hwnd, &client));
+    return {0, 0, client.right, client.bottom};
+}
+
+FontSeen FontOf(const toolkit::Control& control) {
+    const HWND hwnd = HwndOf(control);
+    const auto font = reinterpret_cast<HFONT>(::SendMessageW(hwnd, WM_GETFONT, 0, 0));
+    LOGFONTW asked{};
+    static_cast<void>(::GetObjectW(font, sizeof(asked), &asked));
+    const HDC dc = ::GetDC(hwnd);
+    const HGDIOBJ previous = ::SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    static_cast<void>(::GetTextMetricsW(dc, &metrics));
+    bool oneWidth = true;
+    SIZE zero{};
+    static_cast<void>(::GetTextExtentPoint32W(dc, L"0", 1, &zero));
+    for (const wchar_t c : std::wstring_view(L"0123456789ABCDEF+ ")) {
+        SIZE width{};
+        static_cast<void>(::GetTextExtentPoint32W(dc, &c, 1, &width));
+        oneWidth = oneWidth && width.cx == zero.cx;
+    }
+    static_cast<void>(::SelectObject(dc, previous));
+    static_cast<void>(::ReleaseDC(hwnd, dc));
+    const double pixels =
+        asked.lfHeight < 0 ? -asked.lfHeight : metrics.tmHeight - metrics.tmInternalLeading;
+    return {toolkit::win32::Utf8(toolkit::win32::RealisedFace(font)),
+            pixels * 72.0 / toolkit::win32::DpiOf(hwnd), oneWidth};
+}
+
+bool BusyPointerOver(const toolkit::Control& control) {
+    const HWND hwnd = HwndOf(control);
+    POINT point = ClientCentre(hwnd);
+    const HWND target = HitTarget(hwnd, point);
+    if (target == nullptr) {
+        return false;
+    }
+    ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+    ::SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
+                   MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return ::GetCursor() == ::LoadCursorW(nullptr, IDC_WAIT);
+}
+
+struct MessageAnswerer::Native {
+    explicit Native(MessageAnswerer& owner) : owner_(owner) {
+        WNDCLASSEXW answererClass{};
+        answererClass.cbSize = sizeof(answererClass);
+        answererClass.lpfnWndProc = Proc;
+        answererClass.hInstance = ::GetModuleHandleW(nullptr);
+        answererClass.lpszClassName = L"NozokiMessageAnswerer";
+        static_cast<void>(::RegisterClassExW(&answererClass));
+        hwnd = ::CreateWindowExW(0, answererClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                 nullptr, answererClass.hInstance, nullptr);
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        // A timer's messages are dispatched by the message box's own modal loop too.
+        static_cast<void>(::SetTimer(hwnd, kAnswerTimer, kAnswerPollMilliseconds, nullptr));
+    }
+    ~Native() {
+        static_cast<void>(::KillTimer(hwnd, kAnswerTimer));
+        static_cast<void>(::DestroyWindow(hwnd));
+    }
+    Native(const Native&) = delete;
+    Native& operator=(const Native&) = delete;
+
+    static BOOL CALLBACK NoteBox(HWND hwnd, LPARAM boxes) {
+        if (ClassOf(hwnd) == L"#32770" && ::IsWindowVisible(hwnd)) {
+            reinterpret_cast<std::vector<HWND>*>(boxes)->push_back(hwnd);
+        }
+        return TRUE;
+    }
+
+    // Records what a box shows the first time it is seen, and clicks its OK button; again
+    // after a while should the click not have closed it.
+    void Answer(HWND box) {
+        const auto [polls, first] = answered.try_emplace(box, 0);
+        if (!first) {
+            if (++polls->second % 25 == 0) {
+                Click(box);
+            }
+            return;
+        }
+        SeenMessage seen{};
+        seen.title = toolkit::win32::Utf8(toolkit::win32::TextOf(box));
+        const HWND owner = ::GetWindow(box, GW_OWNER);
+        seen.ownerShown = owner != nullptr && ::IsWindowVisible(owner);
+        HWND ok = nullptr;
+        int buttons = 0;
+        for (HWND child = ::GetWindow(box, GW_CHILD); child != nullptr;
+             child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if (!::IsWindowVisible(child)) {
+                continue;
+            }
+            const std::wstring kind = ClassOf(child);
+            const LONG style = ::GetWindowLongW(child, GWL_STYLE);
+            if (_wcsicmp(kind.c_str(), L"Button") == 0) {
+                ++buttons;
+                ok = ::GetDlgCtrlID(child) == IDOK ? child : ok;
+            } else if (_wcsicmp(kind.c_str(), L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON) {
+                const auto icon = reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0));
+                seen.warningIcon = icon == ::LoadIconW(nullptr, IDI_WARNING);
+            } else if (_wcsicmp(kind.c_str(), L"Static") == 0) {
+                seen.text = toolkit::win32::Utf8(toolkit::win32::TextOf(child));
+            }
+        }
+        seen.okOnly = buttons == 1 && ok != nullptr;
+        owner_.seen.push_back(seen);
+        Click(box);
+    }
+
+    static void Click(HWND box) {
+        const HWND button = ::GetDlgItem(box, IDOK);
+        if (button != nullptr) {
+            const LPARAM at = MAKELPARAM(2, 2);
+            static_cast<void>(::PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, at));
+            static_cast<void>(::PostMessageW(button, WM_LBUTTONUP, 0, at));
+        } else {
+            static_cast<void>(::PostMessageW(box, WM_COMMAND, IDCANCEL, 0));
+        }
+    }
+
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* native = reinterpret_cast<Native*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (native != nullptr && message == WM_TIMER && wParam == kAnswerTimer) {
+            std::vector<HWND> boxes;
+            static_cast<void>(::EnumThreadWindows(::GetCurrentThreadId(), NoteBox,
+                                                  reinterpret_cast<LPARAM>(&boxes)));
+            std::erase_if(native->answered, [](const auto& box) { return !::IsWindow(box.first); });
+            for (const HWND box : boxes) {
+                native->Answer(box);
+            }
+            return 0;
+        }
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
+    MessageAnswerer& owner_;
+    HWND hwnd = nullptr;
+    std::map<HWND, int> answered;  // boxes clicked, and the polls since
+};
+
+MessageAnswerer::MessageAnswerer() : native_(std::make_unique<Native>(*this)) {}
+
+MessageAnswerer::~MessageAnswerer() = default;
+
+}  // namespace testsupport

@@ -1,0 +1,45 @@
+// Runs GoogleTest with the Win32 toolkit set up, as main() sets it up for the program, on a
+// desktop of the test's own: the foreground, the active window and the focus are per desktop,
+// so tests that run side by side do not take them from one another.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "program.h"
+
+namespace {
+
+class OwnDesktop {
+public:
+    OwnDesktop() {
+        const std::wstring name = L"nozoki-test-" + std::to_wstring(::GetCurrentProcessId());
+        desktop_ = ::CreateDesktopW(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+        if (desktop_ == nullptr || !::SetThreadDesktop(desktop_)) {
+            std::fprintf(stderr, "no desktop of its own (%lu): the tests share the default one\n",
+                         ::GetLastError());
+        }
+    }
+    ~OwnDesktop() {
+        if (desktop_ != nullptr) {
+            static_cast<void>(::CloseDesktop(desktop_));
+        }
+    }
+    OwnDesktop(const OwnDesktop&) = delete;
+    OwnDesktop& operator=(const OwnDesktop&) = delete;
+
+private:
+    HDESK desktop_ = nullptr;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    const OwnDesktop desktop;
+    toolkit::Application application(argv[0]);
+    return RUN_ALL_TESTS();
+}
