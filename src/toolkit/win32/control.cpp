@@ -62,8 +62,10 @@ NativeControl::NativeControl(NativeWindow& window, const Place& place, const wch
                              DWORD style, DWORD exStyle, std::wstring_view text)
     : window(window), place(place) {
     const std::wstring caption(text);
-    hwnd = ::CreateWindowExW(exStyle, className, caption.c_str(), WS_CHILD | style, 0, 0, 0, 0,
-                             window.hwnd, reinterpret_cast<HMENU>(std::intptr_t{window.nextId++}),
+    // Clipped by its siblings, so that a label overlapping a box never paints over it.
+    hwnd = ::CreateWindowExW(exStyle, className, caption.c_str(),
+                             WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0, window.hwnd,
+                             reinterpret_cast<HMENU>(std::intptr_t{window.nextId++}),
                              ::GetModuleHandleW(nullptr), nullptr);
     static_cast<void>(::SetWindowSubclass(hwnd, ControlProc, kControlSubclass,
                                           reinterpret_cast<DWORD_PTR>(this)));
