@@ -1,5 +1,6 @@
 #include "frm_process_view.h"
 
+#include <limits>
 #include <string_view>
 #include <variant>
 
@@ -27,6 +28,13 @@ constexpr int kAddressColumnChars = 10;  // 8 digits and two spaces before the f
 // format a paste may ask for (up to 70).
 constexpr std::uint64_t kMemoryPerByte = 96;
 
+// The largest count whose dump fits in `available` bytes; no limit where the system could not
+// tell what it has.
+[[nodiscard]] std::int64_t ByteCountLimit(std::uint64_t available) {
+    return available == 0 ? std::numeric_limits<std::int64_t>::max()
+                          : static_cast<std::int64_t>(available / kMemoryPerByte);
+}
+
 // An entry box's filter, with Enter moving the focus on as Tab would.
 [[nodiscard]] toolkit::KeyHook EntryKeyHook(toolkit::Control& box, int (*filter)(int)) {
     return [&box, filter](int code) {
@@ -44,7 +52,7 @@ frmProcessView::frmProcessView(const PidSource& selection, kernel::ProcessServic
     : Window("ダンプリスト", layout::kClientWidth, layout::kClientHeight),
       selection_(selection),
       services_(services),
-      byteCountLimit_(static_cast<std::int64_t>(machine::AvailableMemory() / kMemoryPerByte)),
+      byteCountLimit_(ByteCountLimit(machine::AvailableMemory())),
       lbl00(*this, layout::lbl00, "ADDRESS", layout::kAddressHeadFont),
       lbl01(*this, layout::lbl01, "+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F",
             layout::kListingFont),

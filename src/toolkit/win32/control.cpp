@@ -86,16 +86,16 @@ void NativeControl::ApplyDpi() {
                        win32::ScaledPixels(place.top, dpi), win32::ScaledPixels(place.width, dpi),
                        win32::ScaledPixels(place.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE));
     if (ownFont) {
-        SetFont(fontSpec);
+        SetFont(chosenFont);
     } else {
         ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(window.defaultFont.get()), TRUE);
     }
 }
 
-void NativeControl::SetFont(const Font& spec) {
+void NativeControl::SetFont(const Font& wanted) {
     ownFont = true;
-    fontSpec = spec;
-    win32::OwnedFont created = win32::JapaneseFont(spec, window.dpi);
+    chosenFont = wanted;
+    win32::OwnedFont created = win32::JapaneseFont(wanted, window.dpi);
     ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(created.get()), TRUE);
     // The font it had is deleted only once the control no longer uses it.
     font = std::move(created);

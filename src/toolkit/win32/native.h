@@ -105,7 +105,7 @@ struct NativeControl {
     HWND hwnd = nullptr;
     win32::OwnedFont font;
     bool ownFont = false;
-    Font fontSpec{};
+    Font chosenFont{};
     std::vector<std::function<void()>> clicked;
     KeyHook keyHook;
     std::function<void(int)> step;

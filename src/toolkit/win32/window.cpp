@@ -132,9 +132,14 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
                 }
             }
             return 0;
-        case WM_DPICHANGED:
+        case WM_DPICHANGED: {
             window->ApplyDpi(HIWORD(wParam));
+            // Where the system suggests, so that the window does not bounce between monitors.
+            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            static_cast<void>(::SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, 0, 0,
+                                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
             return 0;
+        }
         case WM_NCDESTROY:
             ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
             break;
