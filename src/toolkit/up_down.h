@@ -22,7 +22,6 @@ public:
 
     // One click on the up (+1) or down (-1) arrow.
     void Step(int direction);
-    [[nodiscard]] int Value() const { return range_.value; }
 
 private:
     TextBox& buddy_;

@@ -15,10 +15,7 @@
 
 namespace {
 
-template <class T>
-T& Find(const toolkit::Window& window, const char* name) {
-    return dynamic_cast<T&>(*window.Find(name));
-}
+using testsupport::Find;
 
 // Lists the processes and selects the row of `pid`; the row, or -1.
 int ListAndSelect(selection::frmProcessSelect& window, std::int32_t pid) {

@@ -16,14 +16,10 @@
 
 using selection::frmProcessSelect;
 using testsupport::FakeServices;
+using testsupport::Find;
 using testsupport::MessageAnswerer;
 
 namespace {
-
-template <class T>
-T& Find(const toolkit::Window& window, const char* name) {
-    return dynamic_cast<T&>(*window.Find(name));
-}
 
 view::frmProcessView* ShownDumpWindow() {
     for (toolkit::Window* window : testsupport::ShownWindows()) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,16 @@ struct KeyPress {
     Modifiers held;
     std::string text;
 };
+
+// The control of that name in `window`, as the kind the caller expects.
+template <class T>
+T& Find(const toolkit::Window& window, const char* name) {
+    auto* control = dynamic_cast<T*>(window.Find(name));
+    if (control == nullptr) {
+        throw std::runtime_error(std::string("no control ") + name);
+    }
+    return *control;
+}
 
 // Makes the window active so that keys reach its focused control, and waits until it is.
 void Activate(toolkit::Window& window);

@@ -59,15 +59,6 @@ inline std::string ImageHex(std::int32_t pid, std::int32_t count) {
     return hex;
 }
 
-template <class T>
-T& Find(const toolkit::Window& window, const char* name) {
-    auto* control = dynamic_cast<T*>(window.Find(name));
-    if (control == nullptr) {
-        throw std::runtime_error(std::string("no control ") + name);
-    }
-    return *control;
-}
-
 // The controls of a dump window, found by their names.
 struct ViewControls {
     explicit ViewControls(const view::frmProcessView& window)

@@ -10,36 +10,14 @@
 #include "driver.h"
 #include "fixture_layout.h"
 #include "fixture_process.h"
-#include "hex.h"
 #include "list_box.h"
 #include "native.h"
 #include "process_operation.h"
 #include "rich_text_box.h"
 #include "startup.h"
+#include "view_test_support.h"
 
 namespace {
-
-template <class T>
-T& Named(const toolkit::Window& window, const char* name) {
-    auto* control = dynamic_cast<T*>(window.Find(name));
-    if (control == nullptr) {
-        throw std::runtime_error(std::string("no control ") + name);
-    }
-    return *control;
-}
-
-// The listing of `hex` from `start`: 16 bytes to a line, lines joined by CR LF.
-std::string Listing(std::uint32_t start, const std::string& hex) {
-    std::string text;
-    for (std::size_t i = 0; 2 * i < hex.size(); ++i) {
-        if (i % 16 == 0) {
-            text += (i == 0 ? "" : "\r\n") +
-                    testsupport::Hex8(start + static_cast<std::uint32_t>(i)) + "  ";
-        }
-        text += hex.substr(2 * i, 2) + " ";
-    }
-    return text;
-}
 
 TEST(WholeProgram, ListsPicksTheTargetByNameAndShowsItsImageAt00400000) {
     testsupport::FixtureProcess target;
@@ -48,9 +26,9 @@ TEST(WholeProgram, ListsPicksTheTargetByNameAndShowsItsImageAt00400000) {
     EXPECT_EQ(selection->Caption(), "プロセスの選択");
     EXPECT_EQ(testsupport::ShownWindows(), std::vector<toolkit::Window*>{selection.get()});
 
-    auto& names = Named<toolkit::ListBox>(*selection, "lstProcessNameList");
-    auto& ids = Named<toolkit::ListBox>(*selection, "lstProcessIdList");
-    testsupport::Click(Named<toolkit::CommandButton>(*selection, "cmdQuorbel"));
+    auto& names = testsupport::Find<toolkit::ListBox>(*selection, "lstProcessNameList");
+    auto& ids = testsupport::Find<toolkit::ListBox>(*selection, "lstProcessIdList");
+    testsupport::Click(testsupport::Find<toolkit::CommandButton>(*selection, "cmdQuorbel"));
     int row = -1;
     for (int i = 0; i < ids.Count(); ++i) {
         if (ids.RowText(i) == std::to_string(target.pid())) {
@@ -62,7 +40,7 @@ TEST(WholeProgram, ListsPicksTheTargetByNameAndShowsItsImageAt00400000) {
 
     testsupport::ClickRow(names, row);
     ASSERT_EQ(names.SelectedIndex(), row);
-    testsupport::Click(Named<toolkit::CommandButton>(*selection, "cmdProcessOpen"));
+    testsupport::Click(testsupport::Find<toolkit::CommandButton>(*selection, "cmdProcessOpen"));
 
     EXPECT_FALSE(selection->IsVisible());
     EXPECT_EQ(selection->PID(), target.pid());
@@ -74,7 +52,7 @@ TEST(WholeProgram, ListsPicksTheTargetByNameAndShowsItsImageAt00400000) {
     // The image's own header opens the listing; the rest of the block is what a read of the
     // same range gives.
     // What the edit box on screen holds.
-    const auto& listing = Named<toolkit::RichTextBox>(*dump, "rtxtProcessDump");
+    const auto& listing = testsupport::Find<toolkit::RichTextBox>(*dump, "rtxtProcessDump");
     const std::string shown =
         toolkit::win32::Utf8(toolkit::win32::TextOf(toolkit::win32::HwndOf(listing)));
     EXPECT_EQ(shown.substr(0, 22), "00400000  4D 5A 90 00 ");
@@ -83,7 +61,7 @@ TEST(WholeProgram, ListsPicksTheTargetByNameAndShowsItsImageAt00400000) {
     ASSERT_EQ(ProcessOperation::ReadMemory(target.pid(), "400000", 1024, hex),
               ProcessOperation::ReadResult::Success);
     EXPECT_EQ(hex.substr(0, 8), "4D5A9000");
-    EXPECT_EQ(shown, Listing(fixture::kImageBase, hex));
+    EXPECT_EQ(shown, testsupport::ExpectedListing(fixture::kImageBase, hex));
 }
 
 }  // namespace
