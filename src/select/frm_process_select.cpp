@@ -3,20 +3,13 @@
 #include <charconv>
 #include <string>
 
-#include "layout.h"
+#include "frm_process_select_layout.h"
 #include "process_operation.h"
 #include "program.h"
 
 namespace selection {
 
 namespace {
-
-inline constexpr toolkit::Place kNameList{"lstProcessNameList", 120, 240, 2055, 5685};
-inline constexpr toolkit::Place kListButton{"cmdQuorbel", 3360, 240, 1815, 615};
-inline constexpr toolkit::Place kOpenButton{"cmdProcessOpen", 3360, 1140, 1815, 615};
-inline constexpr toolkit::Place kIdList{"lstProcessIdList", 2160, 240, 1215, 5685};
-inline constexpr toolkit::Place kEndButton{"cmdEnd", 3360, 2040, 1815, 615};
-inline constexpr toolkit::Font kListFont{"ＭＳ Ｐゴシック", 11.25, toolkit::Pitch::Variable};
 
 // Lets ListProcesses fill a list box, row by row in the order it walks the processes.
 class ListBoxRows final : public ProcessOperation::TextList {
@@ -32,18 +25,17 @@ private:
 }  // namespace
 
 frmProcessSelect::frmProcessSelect(kernel::ProcessServices& services)
-    : Window("プロセスの選択", 5370, 6090),
+    : Window("プロセスの選択", layout::kClientWidth, layout::kClientHeight),
       services_(services),
-      lstProcessNameList(*this, kNameList, kListFont),
-      cmdQuorbel(*this, kListButton, "プロセス一覧表示"),
-      cmdProcessOpen(*this, kOpenButton, "プロセスを開く"),
-      lstProcessIdList(*this, kIdList, kListFont),
-      cmdEnd(*this, kEndButton, "終了") {
+      lstProcessNameList(*this, layout::lstProcessNameList, layout::kListFont),
+      cmdQuorbel(*this, layout::cmdQuorbel, "プロセス一覧表示"),
+      cmdProcessOpen(*this, layout::cmdProcessOpen, "プロセスを開く"),
+      lstProcessIdList(*this, layout::lstProcessIdList, layout::kListFont),
+      cmdEnd(*this, layout::cmdEnd, "終了") {
     cmdQuorbel.OnClick([this] { cmdQuorbel_Click(); });
     cmdProcessOpen.OnClick([this] { cmdProcessOpen_Click(); });
     cmdEnd.OnClick([this] { cmdEnd_Click(); });
-    toolkit::SetTabOrder(
-        {&lstProcessNameList, &cmdQuorbel, &cmdProcessOpen, &lstProcessIdList, &cmdEnd});
+    ApplyTabOrder();
     lstProcessNameList.Focus();
 }
 

@@ -1,19 +1,16 @@
 #pragma once
 
-#include <initializer_list>
-
 namespace toolkit {
 
-class Control;
-
-// Where a control stands: its name, and its rectangle in twips from the top left corner of the
-// window's client area.
+// Where a control stands: its name, its rectangle in twips from the top left corner of the
+// window's client area, and its place in the order the focus follows.
 struct Place {
     const char* name;
     int left;
     int top;
     int width;
     int height;
+    int tabIndex;
 };
 
 enum class Pitch { Fixed, Variable };
@@ -26,8 +23,5 @@ struct Font {
     double points;
     Pitch pitch;
 };
-
-// The focus follows the controls in this order; labels and hidden controls are passed over.
-void SetTabOrder(std::initializer_list<Control*> order);
 
 }  // namespace toolkit

@@ -33,6 +33,14 @@ Control* Window::Find(std::string_view name) const {
     return found != controls_.end() ? *found : nullptr;
 }
 
+void Window::ApplyTabOrder() {
+    std::vector<Control*> order = controls_;
+    std::stable_sort(order.begin(), order.end(), [](const Control* a, const Control* b) {
+        return a->place().tabIndex < b->place().tabIndex;
+    });
+    ApplyNativeTabOrder(order);
+}
+
 void Window::Abandon(Control& control) {
     std::erase(controls_, &control);
 }

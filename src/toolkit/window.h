@@ -46,12 +46,16 @@ public:
 protected:
     // The load handler; it may run long and yield to events before the window is shown.
     virtual void Form_Load() {}
+    // Lets the focus follow the controls by the tab indexes of their places, once all are made;
+    // labels and hidden or disabled controls are passed over.
+    void ApplyTabOrder();
 
 private:
     friend class Control;
     // The back end's part of Show() and SetBusyPointer().
     void ShowNative();
     void ApplyBusyPointer(bool busy);
+    void ApplyNativeTabOrder(const std::vector<Control*>& order);
     void Adopt(Control& control) { controls_.push_back(&control); }
     void Abandon(Control& control);
 
@@ -66,8 +70,7 @@ private:
 // it somewhere else meanwhile.
 class KeptFocus {
 public:
-    explicit KeptFocus(const Window& window)
-        : window_(window), had_(window.FocusedControl()) {}
+    explicit KeptFocus(const Window& window) : window_(window), had_(window.FocusedControl()) {}
     // Marks where the focus went once the controls were disabled or hidden.
     void Displaced() { displaced_ = window_.FocusedControl(); }
     void Restore();

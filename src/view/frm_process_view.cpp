@@ -90,8 +90,7 @@ frmProcessView::frmProcessView(const PidSource& selection, kernel::ProcessServic
     // run on with no window at all.
     OnCloseBox([] { toolkit::EndProgram(); });
 
-    toolkit::SetTabOrder(
-        {&rtxtProcessDump, &txtAddress, &txtBytes, &cmdDump, &cmdEnd, &updBytes, &cmdCancel});
+    ApplyTabOrder();
     rtxtProcessDump.Focus();
 }
 

@@ -20,7 +20,7 @@ struct ShownBox {
         testsupport::Activate(window);
     }
     toolkit::Window window{"listing", 6000, 4500};
-    toolkit::RichTextBox box{window, {"box", 0, 0, 6000, 4500}, kFont};
+    toolkit::RichTextBox box{window, {"box", 0, 0, 6000, 4500, 0}, kFont};
 };
 
 [[nodiscard]] std::string WithoutCr(std::string text) {

@@ -64,7 +64,7 @@ bool Control::HasFocus() const {
     return native_->widget->window()->focusWidget() == native_->widget;
 }
 
-void SetTabOrder(std::initializer_list<Control*> order) {
+void Window::ApplyNativeTabOrder(const std::vector<Control*>& order) {
     QWidget* previous = nullptr;
     for (Control* control : order) {
         QWidget* widget = qt::WidgetOf(*control);

@@ -160,7 +160,7 @@ bool Control::HasFocus() const {
     return native_->window.focus == native_->hwnd;
 }
 
-void SetTabOrder(std::initializer_list<Control*> order) {
+void Window::ApplyNativeTabOrder(const std::vector<Control*>& order) {
     // The dialog manager follows the controls' z-order.
     HWND previous = HWND_TOP;
     for (Control* control : order) {
