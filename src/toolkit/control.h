@@ -8,8 +8,16 @@
 namespace toolkit {
 
 class Window;
-// What a control is on the back end's side; each back end defines it.
+// What a control is on the back end's side; each back end defines it, and how it goes.
 struct NativeControl;
+struct NativeControlDeleter {
+    NativeControlDeleter() = default;
+    // The back end hands over what it made in a plain unique_ptr.
+    template <class T>
+    NativeControlDeleter(std::default_delete<T>) {}  // NOLINT(google-explicit-constructor)
+    void operator()(NativeControl* native) const;
+};
+using NativeControlPtr = std::unique_ptr<NativeControl, NativeControlDeleter>;
 
 // A control of a window. The window's native side owns what is on screen; this object is how
 // the program reaches it, and lives as long as the window.
@@ -35,13 +43,13 @@ public:
     [[nodiscard]] NativeControl& native() const { return *native_; }
 
 protected:
-    Control(Window& window, const Place& place, std::unique_ptr<NativeControl> native);
+    Control(Window& window, const Place& place, NativeControlPtr native);
 
 private:
     Window& window_;
     std::string name_;
     Place place_;
-    std::unique_ptr<NativeControl> native_;
+    NativeControlPtr native_;
 };
 
 }  // namespace toolkit

@@ -27,13 +27,8 @@ QString FromUtf8(std::string_view text) {
 
 }  // namespace qt
 
-Control::Control(Window& window, const Place& place, std::unique_ptr<NativeControl> native)
-    : window_(window), name_(place.name), place_(place), native_(std::move(native)) {
-    window_.Adopt(*this);
-}
-
-Control::~Control() {
-    window_.Abandon(*this);
+void NativeControlDeleter::operator()(NativeControl* native) const {
+    delete native;
 }
 
 void Control::SetVisible(bool visible) {

@@ -4,8 +4,6 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "native.h"
@@ -22,11 +20,6 @@ struct Application::Native {
 
 void ProcessPendingEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-void EndProgram() {
-    std::fflush(nullptr);
-    std::_Exit(0);
 }
 
 void QueueTab(Control& control) {

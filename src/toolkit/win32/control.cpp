@@ -109,13 +109,8 @@ HWND HwndOf(const Control& control) {
 
 }  // namespace win32
 
-Control::Control(Window& window, const Place& place, std::unique_ptr<NativeControl> native)
-    : window_(window), name_(place.name), place_(place), native_(std::move(native)) {
-    window_.Adopt(*this);
-}
-
-Control::~Control() {
-    window_.Abandon(*this);
+void NativeControlDeleter::operator()(NativeControl* native) const {
+    delete native;
 }
 
 void Control::SetVisible(bool visible) {

@@ -4,9 +4,6 @@
 
 #include <commctrl.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "native.h"
 #include "system.h"
 
@@ -79,11 +76,6 @@ void ProcessPendingEvents() {
         }
         win32::Deliver(message);
     }
-}
-
-void EndProgram() {
-    std::fflush(nullptr);
-    std::_Exit(0);
 }
 
 void QueueTab(Control& control) {
