@@ -25,7 +25,7 @@
 #include "fixture_layout.h"
 #include "fixture_process.h"
 #include "frm_process_view.h"
-#include "native.h"
+#include "qt/native.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <stdexcept>
 
 #include "driver.h"
-#include "native.h"
+#include "qt/native.h"
 
 namespace testsupport {
 

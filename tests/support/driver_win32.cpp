@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "driver.h"
-#include "native.h"
 #include "program.h"
+#include "win32/native.h"
 
 namespace testsupport {
 

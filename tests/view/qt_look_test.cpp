@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "native.h"
+#include "qt/native.h"
 #include "view_test_support.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include "fixture_layout.h"
 #include "fixture_process.h"
 #include "list_box.h"
-#include "native.h"
 #include "process_operation.h"
 #include "rich_text_box.h"
 #include "startup.h"
 #include "view_test_support.h"
+#include "win32/native.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-#include "native.h"
+#include "qt/native.h"
 
 namespace toolkit {
 

@@ -1,7 +1,7 @@
 #include <QWidget>
 
-#include "fonts.h"
-#include "native.h"
+#include "qt/fonts.h"
+#include "qt/native.h"
 #include "twips.h"
 #include "window.h"
 

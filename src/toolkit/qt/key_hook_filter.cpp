@@ -1,4 +1,4 @@
-#include "key_hook_filter.h"
+#include "qt/key_hook_filter.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

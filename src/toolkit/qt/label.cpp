@@ -2,8 +2,8 @@
 
 #include <QLabel>
 
-#include "fonts.h"
-#include "native.h"
+#include "qt/fonts.h"
+#include "qt/native.h"
 
 namespace toolkit {
 

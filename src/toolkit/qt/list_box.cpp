@@ -2,8 +2,8 @@
 
 #include <QListWidget>
 
-#include "fonts.h"
-#include "native.h"
+#include "qt/fonts.h"
+#include "qt/native.h"
 
 namespace toolkit {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "native.h"
+#include "qt/native.h"
 
 namespace toolkit {
 

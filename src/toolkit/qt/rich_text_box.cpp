@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <string>
 
-#include "key_hook_filter.h"
-#include "native.h"
+#include "qt/key_hook_filter.h"
+#include "qt/native.h"
 
 namespace toolkit {
 

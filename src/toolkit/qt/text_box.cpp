@@ -2,9 +2,9 @@
 
 #include <QLineEdit>
 
-#include "fonts.h"
-#include "key_hook_filter.h"
-#include "native.h"
+#include "qt/fonts.h"
+#include "qt/key_hook_filter.h"
+#include "qt/native.h"
 
 namespace toolkit {
 

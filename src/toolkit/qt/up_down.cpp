@@ -6,7 +6,7 @@
 
 #include <tuple>
 
-#include "native.h"
+#include "qt/native.h"
 
 namespace toolkit {
 

@@ -1,6 +1,6 @@
 #include <QCloseEvent>
 
-#include "native.h"
+#include "qt/native.h"
 #include "twips.h"
 
 namespace toolkit {
@@ -26,8 +26,8 @@ Window* WindowOf(QWidget* widget) {
 }  // namespace qt
 
 Window::Window(std::string_view caption, int clientWidthTwips, int clientHeightTwips)
-    : native_(std::make_unique<NativeWindow>(
-          NativeWindow{std::make_unique<qt::WindowWidget>(*this)})) {
+    : native_(
+          std::make_unique<NativeWindow>(NativeWindow{std::make_unique<qt::WindowWidget>(*this)})) {
     QWidget& widget = *native_->widget;
     widget.setWindowTitle(qt::FromUtf8(caption));
     widget.setFixedSize(TwipsToPixels(clientWidthTwips), TwipsToPixels(clientHeightTwips));

@@ -4,7 +4,7 @@
 
 #include <commctrl.h>
 
-#include "native.h"
+#include "win32/native.h"
 
 namespace toolkit {
 

@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "native.h"
+#include "win32/native.h"
 #include "window.h"
 
 namespace toolkit {

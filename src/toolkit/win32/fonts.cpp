@@ -1,8 +1,8 @@
 #include <array>
 #include <cmath>
 
-#include "native.h"
-#include "system.h"
+#include "win32/native.h"
+#include "win32/system.h"
 
 namespace toolkit::win32 {
 

@@ -1,4 +1,4 @@
-#include "key_hook_filter.h"
+#include "win32/key_hook_filter.h"
 
 #include <windows.h>
 

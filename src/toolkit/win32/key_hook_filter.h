@@ -1,6 +1,6 @@
 #pragma once
 
-#include "native.h"
+#include "win32/native.h"
 
 namespace toolkit::win32 {
 

@@ -1,6 +1,6 @@
 #include "list_box.h"
 
-#include "native.h"
+#include "win32/native.h"
 
 namespace toolkit {
 

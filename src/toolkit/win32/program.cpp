@@ -4,8 +4,8 @@
 
 #include <commctrl.h>
 
-#include "native.h"
-#include "system.h"
+#include "win32/native.h"
+#include "win32/system.h"
 
 namespace toolkit {
 

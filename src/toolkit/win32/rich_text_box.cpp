@@ -8,8 +8,8 @@
 #include <cmath>
 #include <utility>
 
-#include "key_hook_filter.h"
-#include "native.h"
+#include "win32/key_hook_filter.h"
+#include "win32/native.h"
 
 namespace toolkit {
 

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "native.h"
+#include "win32/native.h"
 
 namespace toolkit::win32 {
 

@@ -1,7 +1,7 @@
 #include "text_box.h"
 
-#include "key_hook_filter.h"
-#include "native.h"
+#include "win32/key_hook_filter.h"
+#include "win32/native.h"
 
 namespace toolkit {
 

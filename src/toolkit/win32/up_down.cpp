@@ -4,8 +4,8 @@
 
 #include <commctrl.h>
 
-#include "native.h"
 #include "text_box.h"
+#include "win32/native.h"
 
 namespace toolkit {
 

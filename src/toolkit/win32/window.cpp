@@ -4,9 +4,9 @@
 
 #include <utility>
 
-#include "native.h"
-#include "system.h"
 #include "twips.h"
+#include "win32/native.h"
+#include "win32/system.h"
 #include "window.h"
 
 namespace toolkit {
