@@ -5,12 +5,11 @@
 #include <commctrl.h>
 
 #include "win32/native.h"
+#include "win32/subclass.h"
 
 namespace toolkit {
 
 namespace {
-
-constexpr UINT_PTR kButtonSubclass = 2;
 
 [[nodiscard]] bool IsEnterDown(LPARAM message) {
     const auto* pending = reinterpret_cast<const MSG*>(message);
@@ -19,8 +18,7 @@ constexpr UINT_PTR kButtonSubclass = 2;
 
 // Enter presses the focused button as Space does. The dialog manager would send it to a
 // default button instead, and there is none; so the button asks for the key itself.
-LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                            DWORD_PTR) {
+LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR) {
     switch (message) {
         case WM_GETDLGCODE: {
             const LRESULT code = ::DefSubclassProc(hwnd, message, wParam, lParam);
@@ -36,9 +34,6 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
                 return 0;
             }
             break;
-        case WM_NCDESTROY:
-            static_cast<void>(::RemoveWindowSubclass(hwnd, ButtonProc, kButtonSubclass));
-            break;
         default:
             break;
     }
@@ -52,7 +47,7 @@ CommandButton::CommandButton(Window& window, const Place& place, std::string_vie
               std::make_unique<NativeControl>(window.native(), place, L"BUTTON",
                                               WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,
                                               win32::Wide(caption))) {
-    static_cast<void>(::SetWindowSubclass(native().hwnd, ButtonProc, kButtonSubclass, 0));
+    win32::InstallSubclass<ButtonProc>(native().hwnd, win32::SubclassId::Button);
 }
 
 void CommandButton::SetCaption(std::string_view caption) {

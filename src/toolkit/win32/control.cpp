@@ -3,18 +3,16 @@
 #include <commctrl.h>
 
 #include "win32/native.h"
+#include "win32/subclass.h"
 #include "window.h"
 
 namespace toolkit {
 
 namespace {
 
-constexpr UINT_PTR kControlSubclass = 1;
-
 // What every control does whatever its kind: the hourglass while its window is busy, and
 // keeping track of where the focus is in its window.
-LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                             DWORD_PTR data) {
+LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR data) {
     auto& control = *reinterpret_cast<NativeControl*>(data);
     switch (message) {
         case WM_SETCURSOR:
@@ -25,9 +23,6 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             break;
         case WM_SETFOCUS:
             control.window.focus = hwnd;
-            break;
-        case WM_NCDESTROY:
-            static_cast<void>(::RemoveWindowSubclass(hwnd, ControlProc, kControlSubclass));
             break;
         default:
             break;
@@ -67,8 +62,8 @@ NativeControl::NativeControl(NativeWindow& window, const Place& place, const wch
                              WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0, window.hwnd,
                              reinterpret_cast<HMENU>(std::intptr_t{window.nextId++}),
                              ::GetModuleHandleW(nullptr), nullptr);
-    static_cast<void>(::SetWindowSubclass(hwnd, ControlProc, kControlSubclass,
-                                          reinterpret_cast<DWORD_PTR>(this)));
+    win32::InstallSubclass<ControlProc>(hwnd, win32::SubclassId::Control,
+                                        reinterpret_cast<DWORD_PTR>(this));
     ApplyDpi();
 }
 

@@ -8,11 +8,11 @@
 #include <optional>
 #include <utility>
 
+#include "win32/subclass.h"
+
 namespace toolkit::win32 {
 
 namespace {
-
-constexpr UINT_PTR kKeyHookSubclass = 3;
 
 [[nodiscard]] bool Held(int key) {
     return ::GetKeyState(key) < 0;
@@ -80,8 +80,7 @@ LRESULT Typed(NativeControl& control, HWND hwnd, UINT message, WPARAM character,
     return replaced != 0 ? Insert(hwnd, replaced, keyData) : 0;
 }
 
-LRESULT CALLBACK KeyHookProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                             DWORD_PTR data) {
+LRESULT KeyHookProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR data) {
     auto& control = *reinterpret_cast<NativeControl*>(data);
     switch (message) {
         case WM_GETDLGCODE: {
@@ -102,9 +101,6 @@ LRESULT CALLBACK KeyHookProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
                 return 0;
             }
             break;
-        case WM_NCDESTROY:
-            static_cast<void>(::RemoveWindowSubclass(hwnd, KeyHookProc, kKeyHookSubclass));
-            break;
         default:
             break;
     }
@@ -116,8 +112,8 @@ LRESULT CALLBACK KeyHookProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 void InstallKeyHook(NativeControl& control, KeyHook hook) {
     control.keyHook = std::move(hook);
     static_cast<void>(::ImmAssociateContextEx(control.hwnd, nullptr, 0));
-    static_cast<void>(::SetWindowSubclass(control.hwnd, KeyHookProc, kKeyHookSubclass,
-                                          reinterpret_cast<DWORD_PTR>(&control)));
+    InstallSubclass<KeyHookProc>(control.hwnd, SubclassId::KeyHook,
+                                 reinterpret_cast<DWORD_PTR>(&control));
 }
 
 }  // namespace toolkit::win32

@@ -10,6 +10,7 @@
 
 #include "win32/key_hook_filter.h"
 #include "win32/native.h"
+#include "win32/subclass.h"
 
 namespace toolkit {
 
@@ -17,15 +18,13 @@ namespace win32 {
 
 namespace {
 
-constexpr UINT_PTR kListingSubclass = 5;
 constexpr DWORD kListingStyle = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
                                 ES_AUTOVSCROLL | ES_AUTOHSCROLL;
 
 // A multi-line edit box in a window with a dialog manager moves the focus on Tab and closes
 // the window on Escape itself; here Tab goes to the dialog manager, Escape does nothing, and a
 // Tab into the listing does not select all of it.
-LRESULT CALLBACK ListingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                             DWORD_PTR) {
+LRESULT ListingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR) {
     switch (message) {
         case WM_GETDLGCODE: {
             LRESULT code = ::DefSubclassProc(hwnd, message, wParam, lParam) & ~DLGC_HASSETSEL;
@@ -36,9 +35,6 @@ LRESULT CALLBACK ListingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             }
             return code;
         }
-        case WM_NCDESTROY:
-            static_cast<void>(::RemoveWindowSubclass(hwnd, ListingProc, kListingSubclass));
-            break;
         default:
             break;
     }
@@ -53,7 +49,7 @@ struct Listing final : NativeControl {
         : NativeControl(window, place, L"EDIT", kListingStyle, WS_EX_CLIENTEDGE, L"") {
         // The limit is only on typing; the listing itself is set whole.
         ::SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);
-        static_cast<void>(::SetWindowSubclass(hwnd, ListingProc, kListingSubclass, 0));
+        InstallSubclass<ListingProc>(hwnd, SubclassId::Listing);
     }
 
     void SetText(std::string_view text) {

@@ -6,16 +6,14 @@
 
 #include "text_box.h"
 #include "win32/native.h"
+#include "win32/subclass.h"
 
 namespace toolkit {
 
 namespace {
 
-constexpr UINT_PTR kUpDownSubclass = 4;
-
 // With the focus, the arrow keys step as the arrows do.
-LRESULT CALLBACK ArrowKeysProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                               DWORD_PTR data) {
+LRESULT ArrowKeysProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR data) {
     auto& control = *reinterpret_cast<NativeControl*>(data);
     switch (message) {
         case WM_GETDLGCODE:
@@ -25,9 +23,6 @@ LRESULT CALLBACK ArrowKeysProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
                 control.step(wParam == VK_UP ? 1 : -1);
                 return 0;
             }
-            break;
-        case WM_NCDESTROY:
-            static_cast<void>(::RemoveWindowSubclass(hwnd, ArrowKeysProc, kUpDownSubclass));
             break;
         default:
             break;
@@ -50,8 +45,8 @@ UpDown::UpDown(Window& window, const Place& place, TextBox& buddy, Range range)
     ::SendMessageW(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(win32::HwndOf(buddy)), 0);
     ::SendMessageW(arrows, UDM_SETRANGE32, 0, 2);
     ::SendMessageW(arrows, UDM_SETPOS32, 0, 1);
-    static_cast<void>(::SetWindowSubclass(arrows, ArrowKeysProc, kUpDownSubclass,
-                                          reinterpret_cast<DWORD_PTR>(&native())));
+    win32::InstallSubclass<ArrowKeysProc>(arrows, win32::SubclassId::UpDown,
+                                          reinterpret_cast<DWORD_PTR>(&native()));
 }
 
 }  // namespace toolkit
