@@ -1,6 +1,7 @@
-// Runs GoogleTest with the Win32 toolkit set up, as main() sets it up for the program, on a
-// desktop of the test's own: the foreground, the active window and the focus are per desktop,
-// so tests that run side by side do not take them from one another.
+// Runs GoogleTest with the Win32 toolkit set up, as main() sets it up for the program, in a
+// window station and on a desktop of the test's own: the clipboard is per window station, and
+// the foreground, the active window and the focus are per desktop, so tests that run side by
+// side do not take them from one another.
 
 #include <windows.h>
 
@@ -17,6 +18,12 @@ class OwnDesktop {
 public:
     OwnDesktop() {
         const std::wstring name = L"nozoki-test-" + std::to_wstring(::GetCurrentProcessId());
+        station_ = ::CreateWindowStationW(name.c_str(), 0, GENERIC_ALL, nullptr);
+        if (station_ == nullptr || !::SetProcessWindowStation(station_)) {
+            std::fprintf(stderr,
+                         "no window station of its own (%lu): the tests share a clipboard\n",
+                         ::GetLastError());
+        }
         desktop_ = ::CreateDesktopW(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
         if (desktop_ == nullptr || !::SetThreadDesktop(desktop_)) {
             std::fprintf(stderr, "no desktop of its own (%lu): the tests share the default one\n",
@@ -27,11 +34,15 @@ public:
         if (desktop_ != nullptr) {
             static_cast<void>(::CloseDesktop(desktop_));
         }
+        if (station_ != nullptr) {
+            static_cast<void>(::CloseWindowStation(station_));
+        }
     }
     OwnDesktop(const OwnDesktop&) = delete;
     OwnDesktop& operator=(const OwnDesktop&) = delete;
 
 private:
+    HWINSTA station_ = nullptr;
     HDESK desktop_ = nullptr;
 };
 
