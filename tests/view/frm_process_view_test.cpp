@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "driver.h"
@@ -202,6 +203,34 @@ TEST_F(DumpWindow, AFailedFirstReadIsReportedBeforeTheWindowOpensEmpty) {
     }
     if (!skipped.empty()) {
         GTEST_SKIP() << "the read case: " << skipped;
+    }
+}
+
+// After a failed first read the window opens empty, with the listing box ready for typing.
+TEST(DumpWindowFocus, AfterAFailedFirstReadTheListingBoxHasTheFocus) {
+    testsupport::FakeServices fake;
+    constexpr std::uint32_t kRefused = 8;
+    constexpr std::uint32_t kUnmapped = 9;
+    fake.refused.insert(kRefused);
+    fake.processes[kUnmapped] = {{0x10000000, std::vector<std::uint8_t>(1024, 0x5A), true}};
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {kRefused, "オープンエラー"},
+        {kUnmapped, "リードエラー"},
+    };
+    for (const auto& [pid, title] : cases) {
+        MessageAnswerer answerer;
+        const FixedPid source(static_cast<std::int32_t>(pid));
+        view::frmProcessView window(source, fake);
+        window.Show();
+        testsupport::Activate(window);
+        const ViewControls controls(window);
+        ASSERT_EQ(answerer.seen.size(), 1u) << title;
+        EXPECT_EQ(answerer.seen[0].title, title);
+
+        EXPECT_EQ(FocusedName(window), "rtxtProcessDump") << title;
+        testsupport::Type("a0");
+        testsupport::ProcessEvents();
+        EXPECT_EQ(controls.listing.Text(), "A0") << title;
     }
 }
 
