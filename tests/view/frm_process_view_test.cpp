@@ -118,6 +118,80 @@ TEST_F(DumpWindow, TabFollowsTheTabOrderPastWhatCannotTakeTheFocus) {
                                                     "txtAddress"}));
 }
 
+// What a key press does in the control that has the focus: the text that typing 5 leaves in an
+// emptied box, or the count that the up arrow on the spinner leaves in the byte-count box.
+std::string KeyEffect(const toolkit::Window& window, toolkit::Control& control) {
+    if (auto* box = dynamic_cast<toolkit::TextBox*>(&control)) {
+        box->SetText("");
+        testsupport::Type("5");
+        return box->Text();
+    }
+    if (auto* listing = dynamic_cast<toolkit::RichTextBox*>(&control)) {
+        listing->SetText("");
+        testsupport::Type("5");
+        return listing->Text();
+    }
+    auto& bytes = testsupport::Find<toolkit::TextBox>(window, "txtBytes");
+    bytes.SetText("1024");
+    testsupport::Press(testsupport::Key::Up);
+    return bytes.Text();
+}
+
+// Disabling or hiding the control that has the focus moves it on, as Tab would, to the next
+// control that can take it, which then gets the keys.
+TEST_F(DumpWindow, TheFocusMovesOnFromAControlThatIsDisabledOrHidden) {
+    const FixedPid source = TargetPid();
+    const auto window = OpenView(source);
+    struct Case {
+        const char* what;
+        std::vector<const char*> disabledBefore;
+        const char* focused;
+        bool hide;  // hidden rather than disabled
+        const char* next;
+        const char* effect;  // of a key there
+    };
+    const Case cases[] = {
+        {"a disabled box", {}, "txtAddress", false, "txtBytes", "5"},
+        {"the hidden listing", {}, "rtxtProcessDump", true, "txtAddress", "5"},
+        {"past a disabled box", {"txtAddress"}, "rtxtProcessDump", true, "txtBytes", "5"},
+        {"a disabled button", {}, "cmdEnd", false, "updBytes", "2048"},
+        {"round to the first", {}, "updBytes", false, "rtxtProcessDump", "5"},
+        {"a hidden spinner", {}, "updBytes", true, "rtxtProcessDump", "5"},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : c.disabledBefore) {
+            window->Find(name)->SetEnabled(false);
+        }
+        toolkit::Control& focused = *window->Find(c.focused);
+        focused.Focus();
+        testsupport::ProcessEvents();
+        ASSERT_EQ(FocusedName(*window), c.focused) << c.what;
+        if (c.hide) {
+            focused.SetVisible(false);
+        } else {
+            focused.SetEnabled(false);
+        }
+        testsupport::ProcessEvents();
+
+        EXPECT_EQ(FocusedName(*window), c.next) << c.what;
+        EXPECT_EQ(KeyEffect(*window, *window->Find(c.next)), c.effect) << c.what;
+        for (toolkit::Control* control : window->controls()) {
+            control->SetEnabled(control->Name() != "cmdCancel");
+            control->SetVisible(true);
+        }
+    }
+
+    // In a window not yet shown, the focus it gets when shown moves on the same way.
+    view::frmProcessView unshown(source);
+    toolkit::Control& address = *unshown.Find("txtAddress");
+    address.Focus();
+    address.SetEnabled(false);
+    unshown.Show();
+    testsupport::Activate(unshown);
+    EXPECT_EQ(FocusedName(unshown), "txtBytes");
+    EXPECT_EQ(KeyEffect(unshown, *unshown.Find("txtBytes")), "5");
+}
+
 TEST_F(DumpWindow, TheListingAndItsHeaderShareOneFixedPitchFont) {
     const FixedPid source = TargetPid();
     const auto window = OpenView(source);
