@@ -72,8 +72,9 @@ TEST(ListProcesses, UsesOneRecordSizedForThePlatform) {
     ASSERT_EQ(ListProcesses(fake, names, ids), ListResult::Listed);
     EXPECT_EQ(fake.firstDwSizes, std::vector<std::uint32_t>{sizeof(kernel::PROCESSENTRY32)});
     EXPECT_EQ(sizeof(kernel::PROCESSENTRY32), sizeof(void*) == 8 ? 304u : 296u);
-    EXPECT_EQ(fake.calls, (Rows{"CreateToolhelp32Snapshot", "Process32First", "Process32Next",
-                                "Process32Next", "CloseHandle"}));
+    EXPECT_EQ(fake.calls,
+              (Rows{"CreateToolhelp32Snapshot", "Process32First", "SnapshotStartTime",
+                    "Process32Next", "SnapshotStartTime", "Process32Next", "CloseHandle"}));
 }
 
 TEST(ListProcesses, NoSnapshotLeavesBothListsEmptyAndClosesNothing) {

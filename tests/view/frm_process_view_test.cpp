@@ -212,7 +212,7 @@ TEST(DumpWindowTarget, ADumpOfAProcessThatIsNoLongerTheTargetIsAnOpenError) {
     constexpr std::uint32_t kPid = 8;
     fake.processes[kPid] = {{0x00400000, std::vector<std::uint8_t>(2048, 0x5A), true}};
     fake.startTimes[kPid] = 100;
-    const FixedPid source(static_cast<std::int32_t>(kPid));
+    const FixedPid source(static_cast<std::int32_t>(kPid), 100);
     view::frmProcessView window(source, fake);
     window.Show();
     const ViewControls controls(window);
