@@ -257,6 +257,12 @@ TEST(LinuxServices, AHandleTheServicesNeverGaveIsRefused) {
 
 TEST(LinuxServices, ReadingNeitherAttachesToNorStopsTheTarget) {
     testsupport::FixtureProcess target;
+    // Once ready, the fixture goes to sleep on its input, though on a busy machine not at once.
+    for (int tries = 0; tries < 5000 && StatusField(target.pid(), "State").substr(0, 2) != "\tS";
+         ++tries) {
+        ::usleep(1000);
+    }
+    ASSERT_EQ(StatusField(target.pid(), "State").substr(0, 2), "\tS");
     std::string hex;
     ASSERT_EQ(ReadMemory(target.pid(), "400000", 1 << 20, hex), ReadResult::Success);
     EXPECT_EQ(StatusField(target.pid(), "TracerPid"), "\t0");
