@@ -37,7 +37,7 @@ namespace kernel {
 namespace {
 
 constexpr unsigned long kPfKthread = 0x00200000;  // task flag of kernel threads
-constexpr std::size_t kCommLength = 15;           // the kernel cuts command names so
+constexpr std::size_t kCommLength = 15;           // bytes the kernel keeps of a command name
 
 class UniqueFd {
 public:
@@ -247,8 +247,7 @@ private:
     return LiveTask(pid, StatFields(ProcPath(pid, "stat")));
 }
 
-// Kernel threads have no user memory, nor have processes that no longer run, so none of them
-// is listed.
+// Kernel threads have no user memory, so none of them is listed.
 [[nodiscard]] bool IsKernelThread(const StatFields& stat) {
     return (stat.Number(9) & kPfKthread) != 0;
 }
@@ -426,7 +425,7 @@ public:
         processes.reserve(ids.size());
         for (const pid_t pid : ids) {
             const StatFields stat(ProcPath(pid, "stat"));
-            // A process that ended since the directory was read has no live task either.
+            // No live task: every thread has ended, or the process went since /proc was read.
             const std::optional<pid_t> task = LiveTask(pid, stat);
             if (task && !IsKernelThread(stat)) {
                 processes.push_back({static_cast<std::uint32_t>(pid), ExecutableName(pid, *task),
