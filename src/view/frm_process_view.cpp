@@ -107,7 +107,7 @@ frmProcessView::~frmProcessView() = default;
 
 void frmProcessView::Form_Load() {
     state_.TargetPid = selection_.PID();
-    targetStart_ = services_.ProcessStartTime(static_cast<std::uint32_t>(state_.TargetPid));
+    targetStart_ = selection_.PIDStartTime();
     state_.AddressText = kDefaultAddress;
     state_.ByteCount = kDefaultByteCount;
     txtAddress.SetText(state_.AddressText);

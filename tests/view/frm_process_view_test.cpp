@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -315,7 +316,7 @@ TEST(DumpWindowTarget, ADumpOfAProcessThatIsNoLongerTheTargetIsAnOpenError) {
     constexpr std::uint32_t kPid = 8;
     fake.processes[kPid] = {{0x00400000, std::vector<std::uint8_t>(2048, 0x5A), true}};
     fake.startTimes[kPid] = 100;
-    const FixedPid source(static_cast<std::int32_t>(kPid));
+    const FixedPid source(static_cast<std::int32_t>(kPid), 100);
     view::frmProcessView window(source, fake);
     window.Show();
     const ViewControls controls(window);
@@ -344,6 +345,49 @@ TEST(DumpWindowTarget, ADumpOfAProcessThatIsNoLongerTheTargetIsAnOpenError) {
         EXPECT_EQ(controls.listing.Text(), listing);
         EXPECT_EQ(window.state().HexText, hex);
         EXPECT_EQ(fake.CountCalls("OpenProcess") - opened, opens);
+    }
+}
+
+// The chosen process is the one that held the ID when the list was taken: unless the process
+// that holds it now is known to be that one, the window opens on nothing, as for a process that
+// has ended, and opens no other.
+TEST(DumpWindowTarget, OpensOnlyOnTheProcessThatWasChosen) {
+    struct Case {
+        const char* what;
+        std::optional<std::uint64_t> listed;
+        std::optional<std::uint64_t> now;
+        bool dumped;
+    };
+    const Case cases[] = {
+        {"the same process", 100, 100, true},
+        {"another process got the ID", 100, 200, false},
+        {"unknown when listed", std::nullopt, 100, false},
+        {"unknown now", 100, std::nullopt, false},
+        {"unknown both times", std::nullopt, std::nullopt, false},
+    };
+    constexpr std::uint32_t kPid = 8;
+    for (const Case& c : cases) {
+        testsupport::FakeServices fake;
+        fake.processes[kPid] = {{0x00400000, std::vector<std::uint8_t>(1024, 0x5A), true}};
+        fake.startTimes[kPid] = c.now;
+        const FixedPid source(static_cast<std::int32_t>(kPid), c.listed);
+        MessageAnswerer answerer;
+        view::frmProcessView window(source, fake);
+        window.Show();
+        const ViewControls controls(window);
+        EXPECT_EQ(window.state().TargetPid, static_cast<std::int32_t>(kPid)) << c.what;
+        if (c.dumped) {
+            EXPECT_TRUE(answerer.seen.empty()) << c.what;
+            EXPECT_EQ(controls.listing.LineCount(), 64) << c.what;
+            continue;
+        }
+        ASSERT_EQ(answerer.seen.size(), 1u) << c.what;
+        EXPECT_EQ(answerer.seen[0].text, "プロセスのオープンに失敗しました") << c.what;
+        EXPECT_EQ(answerer.seen[0].title, "オープンエラー") << c.what;
+        EXPECT_FALSE(answerer.seen[0].ownerShown) << c.what;
+        EXPECT_EQ(controls.listing.Text(), "") << c.what;
+        EXPECT_EQ(window.state().HexText, "") << c.what;
+        EXPECT_EQ(fake.CountCalls("OpenProcess"), 0) << c.what;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "fixture_process.h"
 #include "frm_process_view.h"
 #include "hex.h"
+#include "kernel.h"
 #include "process_operation.h"
 #include "rich_text_box.h"
 #include "text_box.h"
@@ -19,10 +21,16 @@
 
 namespace testsupport {
 
+// A chosen process: by default the one that holds the ID now.
 struct FixedPid final : view::PidSource {
-    explicit FixedPid(std::int32_t pid) : pid(pid) {}
+    explicit FixedPid(std::int32_t pid)
+        : FixedPid(pid,
+                   kernel::SystemServices().ProcessStartTime(static_cast<std::uint32_t>(pid))) {}
+    FixedPid(std::int32_t pid, std::optional<std::uint64_t> start) : pid(pid), start(start) {}
     std::int32_t PID() const override { return pid; }
+    std::optional<std::uint64_t> PIDStartTime() const override { return start; }
     std::int32_t pid;
+    std::optional<std::uint64_t> start;
 };
 
 // Test suites whose tests share one target process.
