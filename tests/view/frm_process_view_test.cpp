@@ -288,13 +288,15 @@ TEST(DumpWindowFocus, AfterAFailedFirstReadTheListingBoxHasTheFocus) {
     constexpr std::uint32_t kUnmapped = 9;
     fake.refused.insert(kRefused);
     fake.processes[kUnmapped] = {{0x10000000, std::vector<std::uint8_t>(1024, 0x5A), true}};
+    constexpr std::uint64_t kStarted = 100;
+    fake.startTimes[kUnmapped] = kStarted;
     const std::pair<std::uint32_t, const char*> cases[] = {
         {kRefused, "オープンエラー"},
         {kUnmapped, "リードエラー"},
     };
     for (const auto& [pid, title] : cases) {
         MessageAnswerer answerer;
-        const FixedPid source(static_cast<std::int32_t>(pid));
+        const FixedPid source(static_cast<std::int32_t>(pid), kStarted);
         view::frmProcessView window(source, fake);
         window.Show();
         testsupport::Activate(window);
