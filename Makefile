@@ -76,6 +76,7 @@ package:
 	cmake --build build/windows-release -j $(JOBS)
 	rm -f build/windows-release/nozoki-*-windows-*.zip
 	cd build/windows-release && cpack -G ZIP
+	tests/package/windows-zip-test build/windows-release build/windows-release/nozoki-*-windows-*.zip
 	@echo "packages: $$(ls $(CURDIR)/build/package/nozoki_*.deb $(CURDIR)/build/windows-release/nozoki-*.zip)"
 
 bench:
