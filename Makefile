@@ -6,8 +6,9 @@ JOBS := $(shell nproc)
 CTEST := ctest --output-on-failure -j $(JOBS)
 WINE := WINEPREFIX=$(CURDIR)/build/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 WINDOWS_EXE := build/windows-release/src/app/nozoki.exe
-# Debian's wine32 runs the 32-bit build; without it that build is only compiled.
-WINE32_MISSING := $(if $(wildcard /usr/lib/wine/wine),,32-bit Wine is not installed (wine32:i386))
+# Debian's wine32 runs the 32-bit build; without it that build is only compiled. Whether it is
+# there is asked when the tests run, after deps may have installed it.
+WINE32_LOADER := /usr/lib/wine/wine
 
 .PHONY: deps build run windows test package bench format clean
 
@@ -50,8 +51,8 @@ test: deps
 	$(WINE) wineserver -w
 	cd build/windows && $(WINE) $(CTEST); status=$$?; \
 	if [ $$status -eq 0 ]; then \
-	    if [ -n "$(WINE32_MISSING)" ]; then \
-	        echo "Skipping the 32-bit Windows tests: $(WINE32_MISSING)"; \
+	    if [ ! -e $(WINE32_LOADER) ]; then \
+	        echo "Skipping the 32-bit Windows tests: 32-bit Wine is not installed (wine32:i386)"; \
 	    else \
 	        cd ../windows32 && $(WINE) $(CTEST); status=$$?; \
 	    fi; \
@@ -75,6 +76,7 @@ package:
 	cmake --build build/windows-release -j $(JOBS)
 	rm -f build/windows-release/nozoki-*-windows-*.zip
 	cd build/windows-release && cpack -G ZIP
+	tests/package/windows-zip-test build/windows-release build/windows-release/nozoki-*-windows-*.zip
 	@echo "packages: $$(ls $(CURDIR)/build/package/nozoki_*.deb $(CURDIR)/build/windows-release/nozoki-*.zip)"
 
 bench:

@@ -1,6 +1,7 @@
 // Runs GoogleTest with the Win32 toolkit set up, as main() sets it up for the program, on a
 // desktop of the test's own: the foreground, the active window and the focus are per desktop,
-// so tests that run side by side do not take them from one another.
+// so tests that run side by side do not take them from one another. A message box that no test
+// answers fails the test that opened it.
 
 #include <windows.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "driver.h"
 #include "program.h"
 
 namespace {
@@ -41,5 +43,6 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     const OwnDesktop desktop;
     toolkit::Application application(argv[0]);
+    const testsupport::UnansweredMessageGuard guard;
     return RUN_ALL_TESTS();
 }
