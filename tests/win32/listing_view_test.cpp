@@ -229,10 +229,10 @@ TEST(ListingView, ALongCopyIsMadeOnceWhenAPasteAsksForItFromTheTextCopied) {
     // A change of the text after the copy leaves what was copied.
     testsupport::SetClipboard("");
     testsupport::Press({testsupport::Key::Letter, kCtrl, "c"});
-    testsupport::PressVirtualKey(VK_END, kCtrl);
+    testsupport::PressVirtualKey(VK_HOME, kCtrl);
     testsupport::Type("f");
     EXPECT_EQ(testsupport::ClipboardText(), listing);
-    EXPECT_EQ(shown.box.Text(), listing + "F");
+    EXPECT_EQ(shown.box.Text(), "F" + listing);
     ASSERT_TRUE(::RemoveWindowSubclass(shown.hwnd(), CountRenders, 1));
 }
 
