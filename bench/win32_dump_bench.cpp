@@ -354,9 +354,12 @@ int main(int argc, char** argv) {
         "  copy and paste at 16 MiB <= twice the listing (%.1f B/byte): %.1f + %.1f "
         "B/byte %s\n",
         2 * listingBytes, Median(ownPeak[16]), Median(paster[16]),
-        Verdict(Median(ownPeak[16]) + Median(paster[16]) <= 2 * listingBytes));
+        Median(ownPeak[16]) == 0
+            ? "NOT MEASURED: the system tells no working set"
+            : Verdict(Median(ownPeak[16]) + Median(paster[16]) <= 2 * listingBytes));
     std::printf("  memory kept <= 20 B per byte dumped at 16 MiB: %.1f %s\n", Median(kept[16]),
-                Verdict(Median(kept[16]) <= 20));
+                Median(kept[16]) == 0 ? "NOT MEASURED: the system tells no working set"
+                                      : Verdict(Median(kept[16]) <= 20));
     std::printf("  what is pasted is the whole listing: %s\n", Verdict(exact && complete));
     return complete && exact ? 0 : 1;
 }
