@@ -10,7 +10,7 @@ WINDOWS_EXE := build/windows-release/src/app/nozoki.exe
 # there is asked when the tests run, after deps may have installed it.
 WINE32_LOADER := /usr/lib/wine/wine
 
-.PHONY: deps build run windows test package bench format clean
+.PHONY: deps build run windows test package bench bench-windows format clean
 
 deps:
 	scripts/install-deps test
@@ -84,6 +84,19 @@ bench:
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DNOZOKI_GUI=ON -DNOZOKI_TESTS=OFF -DNOZOKI_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	scripts/run-benchmarks build/bench
+
+# The Win32 benchmark under Wine with its X driver on a virtual screen, in a prefix of its own.
+BENCH_WINE := WINEPREFIX=$(CURDIR)/build/windows-bench/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+bench-windows:
+	scripts/install-deps test
+	cmake -S . -B build/windows-bench -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	    -DCMAKE_BUILD_TYPE=Release -DNOZOKI_GUI=ON -DNOZOKI_TESTS=ON -DNOZOKI_BENCH=ON
+	cmake --build build/windows-bench -j $(JOBS) --target win32_dump_bench
+	rm -rf build/windows-bench/wineprefix
+	$(BENCH_WINE) wineboot --init
+	$(BENCH_WINE) wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f
+	$(BENCH_WINE) wineserver -w
+	xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '$(BENCH_WINE) wine build/windows-bench/bench/win32_dump_bench.exe; status=$$?; $(BENCH_WINE) wineserver -w; exit $$status'
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

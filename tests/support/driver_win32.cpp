@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "driver.h"
+#include "driver_win32.h"
 #include "native.h"
 #include "program.h"
 
@@ -395,6 +396,51 @@ void Type(std::string_view characters) {
         i += pair ? 1 : 0;
         Press(KeyPress{Key::Letter, {}, toolkit::win32::Utf8(one)});
     }
+}
+
+void PressVirtualKey(UINT key, Modifiers held) {
+    const bool extended =
+        (key >= VK_PRIOR && key <= VK_DOWN) || key == VK_INSERT || key == VK_DELETE;
+    PostKey(key, extended, held, {});
+}
+
+void ClickAt(toolkit::Control& control, POINT at, Modifiers held, bool twice) {
+    const HWND hwnd = HwndOf(control);
+    MakeActive(RootOf(hwnd));
+    SetHeld(held, 0);
+    const WPARAM keys = (held.shift ? MK_SHIFT : 0) | (held.ctrl ? MK_CONTROL : 0);
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    static_cast<void>(::PostMessageW(hwnd, WM_MOUSEMOVE, keys, where));
+    static_cast<void>(::PostMessageW(hwnd, WM_LBUTTONDOWN, keys | MK_LBUTTON, where));
+    static_cast<void>(::PostMessageW(hwnd, WM_LBUTTONUP, keys, where));
+    if (twice) {
+        static_cast<void>(::PostMessageW(hwnd, WM_LBUTTONDBLCLK, keys | MK_LBUTTON, where));
+        static_cast<void>(::PostMessageW(hwnd, WM_LBUTTONUP, keys, where));
+    }
+    DeliverInput(WM_MOUSEFIRST, WM_MOUSELAST);
+    SetHeld(Modifiers{}, 0);
+}
+
+void Drag(toolkit::Control& control, POINT from, POINT to) {
+    const HWND hwnd = HwndOf(control);
+    MakeActive(RootOf(hwnd));
+    static_cast<void>(::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y)));
+    static_cast<void>(::PostMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON,
+                                     MAKELPARAM((from.x + to.x) / 2, (from.y + to.y) / 2)));
+    static_cast<void>(::PostMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y)));
+    static_cast<void>(::PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y)));
+    DeliverInput(WM_MOUSEFIRST, WM_MOUSELAST);
+}
+
+void Wheel(toolkit::Control& control, int notches) {
+    const HWND hwnd = HwndOf(control);
+    POINT centre = ClientCentre(hwnd);
+    static_cast<void>(::ClientToScreen(hwnd, &centre));
+    // The wheel goes to the focused window, with the point in screen coordinates.
+    const WPARAM delta =
+        MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(notches * WHEEL_DELTA)));
+    static_cast<void>(::PostMessageW(hwnd, WM_MOUSEWHEEL, delta, MAKELPARAM(centre.x, centre.y)));
+    DeliverInput(WM_MOUSEFIRST, WM_MOUSELAST);
 }
 
 void CloseBox(toolkit::Window& window) {

@@ -19,6 +19,14 @@ class OwnDesktop {
 public:
     OwnDesktop() {
         const std::wstring name = L"nozoki-test-" + std::to_wstring(::GetCurrentProcessId());
+        // The clipboard is the window station's: one of its own keeps tests that copy and paste
+        // side by side from reading each other's.
+        station_ = ::CreateWindowStationW(name.c_str(), 0, GENERIC_ALL, nullptr);
+        if (station_ == nullptr || !::SetProcessWindowStation(station_)) {
+            std::fprintf(stderr,
+                         "no window station of its own (%lu): the tests share one clipboard\n",
+                         ::GetLastError());
+        }
         desktop_ = ::CreateDesktopW(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
         if (desktop_ == nullptr || !::SetThreadDesktop(desktop_)) {
             std::fprintf(stderr, "no desktop of its own (%lu): the tests share the default one\n",
@@ -29,11 +37,15 @@ public:
         if (desktop_ != nullptr) {
             static_cast<void>(::CloseDesktop(desktop_));
         }
+        if (station_ != nullptr) {
+            static_cast<void>(::CloseWindowStation(station_));
+        }
     }
     OwnDesktop(const OwnDesktop&) = delete;
     OwnDesktop& operator=(const OwnDesktop&) = delete;
 
 private:
+    HWINSTA station_ = nullptr;
     HDESK desktop_ = nullptr;
 };
 

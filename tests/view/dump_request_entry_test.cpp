@@ -162,6 +162,21 @@ TEST_F(DumpRequestEntry, ACancelClickStopsAReDumpAfterTheCurrentByte) {
     EXPECT_EQ(text, "\r\n" + ExpectedListing(fixture::kLargeBase, KnownHex(0, written)));
 }
 
+TEST_F(DumpRequestEntry, ACancelIsAnsweredWhileTheLastLinesGoIntoTheBox) {
+    // A 1 MiB listing has 65536 lines and its opening break: the click comes near its end.
+    bool hidden = false;
+    testsupport::OnceTheListingHolds(controls_->listing, 60000, [&] {
+        hidden = !controls_->listing.IsVisible();
+        testsupport::Click(controls_->cancel);
+    });
+    Request("40000000", "1048576");
+    EXPECT_TRUE(hidden);
+    EXPECT_TRUE(window_->state().CancelRequested);
+    const std::string text = controls_->listing.Text();
+    EXPECT_EQ(text.substr(0, 2), "\r\n");
+    EXPECT_GE(controls_->listing.LineCount(), 60000);
+}
+
 TEST_F(DumpRequestEntry, ADumpAfterACancelledOneWritesItsWholeListing) {
     testsupport::Later(50, [&] { testsupport::Click(controls_->cancel); });
     Request("40000000", "1048576");

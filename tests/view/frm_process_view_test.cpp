@@ -405,6 +405,20 @@ TEST_F(DumpWindowDeathTest, EndDuringADumpAndClosingTheWindowEndTheProgramAtOnce
             testsupport::Click(controls.dump);
         },
         [](view::frmProcessView& window, const ViewControls&) { testsupport::CloseBox(window); },
+        [](view::frmProcessView&, const ViewControls& controls) {
+            controls.address.SetText("40000000");
+            controls.bytes.SetText("1048576");
+            testsupport::OnceTheListingHolds(controls.listing, 60000,
+                                             [&] { testsupport::Click(controls.end); });
+            testsupport::Click(controls.dump);
+        },
+        [](view::frmProcessView& window, const ViewControls& controls) {
+            controls.address.SetText("40000000");
+            controls.bytes.SetText("1048576");
+            testsupport::OnceTheListingHolds(controls.listing, 60000,
+                                             [&] { testsupport::CloseBox(window); });
+            testsupport::Click(controls.dump);
+        },
     };
     for (const auto& way : ways) {
         EXPECT_EXIT(
