@@ -17,6 +17,7 @@
 #include "frm_process_view.h"
 #include "native.h"
 #include "rich_text_box.h"
+#include "view_test_support.h"
 #include "window.h"
 
 namespace {
@@ -285,15 +286,9 @@ TEST(ListingView, ScrollsByWheelBarAndKeysWithABarOnlyWhereTheTextDoesNotFit) {
     EXPECT_EQ(::GetScrollPos(shown.hwnd(), SB_HORZ), 0);
 }
 
-struct FixedPid final : view::PidSource {
-    std::int32_t pid = 0;
-    std::int32_t PID() const override { return pid; }
-};
-
 TEST(ListingView, TheDumpWindowsListingTakesTheWholeBoxWithNoHorizontalBar) {
     const testsupport::FixtureProcess target;
-    FixedPid source;
-    source.pid = target.pid();
+    const testsupport::FixedPid source(target.pid());
     view::frmProcessView window(source);
     window.Show();
     testsupport::Activate(window);
