@@ -6,10 +6,11 @@ JOBS := $(shell nproc)
 CTEST := ctest --output-on-failure -j $(JOBS)
 WINE := WINEPREFIX=$(CURDIR)/build/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 WINDOWS_EXE := build/windows-release/src/app/nozoki.exe
-# Debian's wine32 runs the 32-bit build; without it that build is only compiled.
-WINE32_MISSING := $(if $(wildcard /usr/lib/wine/wine),,32-bit Wine is not installed (wine32:i386))
+# Debian's wine32 runs the 32-bit build; without it that build is only compiled. Whether it is
+# there is asked when the tests run, after deps may have installed it.
+WINE32_LOADER := /usr/lib/wine/wine
 
-.PHONY: deps build run windows test package bench format clean
+.PHONY: deps build run windows test package bench bench-windows format clean
 
 deps:
 	scripts/install-deps test
@@ -50,8 +51,8 @@ test: deps
 	$(WINE) wineserver -w
 	cd build/windows && $(WINE) $(CTEST); status=$$?; \
 	if [ $$status -eq 0 ]; then \
-	    if [ -n "$(WINE32_MISSING)" ]; then \
-	        echo "Skipping the 32-bit Windows tests: $(WINE32_MISSING)"; \
+	    if [ ! -e $(WINE32_LOADER) ]; then \
+	        echo "Skipping the 32-bit Windows tests: 32-bit Wine is not installed (wine32:i386)"; \
 	    else \
 	        cd ../windows32 && $(WINE) $(CTEST); status=$$?; \
 	    fi; \
@@ -75,6 +76,7 @@ package:
 	cmake --build build/windows-release -j $(JOBS)
 	rm -f build/windows-release/nozoki-*-windows-*.zip
 	cd build/windows-release && cpack -G ZIP
+	tests/package/windows-zip-test build/windows-release build/windows-release/nozoki-*-windows-*.zip
 	@echo "packages: $$(ls $(CURDIR)/build/package/nozoki_*.deb $(CURDIR)/build/windows-release/nozoki-*.zip)"
 
 bench:
@@ -82,6 +84,19 @@ bench:
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DNOZOKI_GUI=ON -DNOZOKI_TESTS=OFF -DNOZOKI_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	scripts/run-benchmarks build/bench
+
+# The Win32 benchmark under Wine with its X driver on a virtual screen, in a prefix of its own.
+BENCH_WINE := WINEPREFIX=$(CURDIR)/build/windows-bench/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+bench-windows:
+	scripts/install-deps test
+	cmake -S . -B build/windows-bench -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	    -DCMAKE_BUILD_TYPE=Release -DNOZOKI_GUI=ON -DNOZOKI_TESTS=ON -DNOZOKI_BENCH=ON
+	cmake --build build/windows-bench -j $(JOBS) --target win32_dump_bench
+	rm -rf build/windows-bench/wineprefix
+	$(BENCH_WINE) wineboot --init
+	$(BENCH_WINE) wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f
+	$(BENCH_WINE) wineserver -w
+	xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '$(BENCH_WINE) wine build/windows-bench/bench/win32_dump_bench.exe; status=$$?; $(BENCH_WINE) wineserver -w; exit $$status'
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

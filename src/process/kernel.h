@@ -57,8 +57,15 @@ public:
     [[nodiscard]] virtual bool Process32First(Handle snapshot, PROCESSENTRY32* entry) = 0;
     [[nodiscard]] virtual bool Process32Next(Handle snapshot, PROCESSENTRY32* entry) = 0;
 
+    // When the process of the record last delivered from `snapshot` started, as it was when the
+    // snapshot was taken, on the clock of ProcessStartTime. Nothing when that cannot be told.
+    [[nodiscard]] virtual std::optional<std::uint64_t> SnapshotStartTime(
+        Handle snapshot, const PROCESSENTRY32& entry) = 0;
+
     // Bytes in the system's ANSI code page to UTF-8; every NUL byte stays one NUL character.
     [[nodiscard]] virtual std::string AnsiToText(std::string_view bytes) = 0;
+    // The character that parts a path in szExeFile: the name is what follows its last one.
+    [[nodiscard]] virtual char PathSeparator() const = 0;
 
     // When the process with this ID started, on the platform's own clock; two processes that held
     // the same ID one after the other give different values. Nothing when no such process runs.

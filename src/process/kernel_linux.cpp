@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@
 #include <variant>
 #include <vector>
 
+#include "cut_to_whole_characters.h"
 #include "kernel.h"
 
 namespace kernel {
@@ -35,6 +37,7 @@ namespace kernel {
 namespace {
 
 constexpr unsigned long kPfKthread = 0x00200000;  // task flag of kernel threads
+constexpr std::size_t kCommLength = 15;           // bytes the kernel keeps of a command name
 
 class UniqueFd {
 public:
@@ -55,12 +58,14 @@ private:
 
 class OpenedProcess {
 public:
-    OpenedProcess(pid_t pid, int memFd, bool mayRead) : pid_(pid), mem_(memFd), mayRead_(mayRead) {}
-    [[nodiscard]] pid_t pid() const { return pid_; }
+    OpenedProcess(pid_t task, int memFd, bool mayRead)
+        : task_(task), mem_(memFd), mayRead_(mayRead) {}
+    // The thread through which the memory is read: every thread of a process shares it.
+    [[nodiscard]] pid_t task() const { return task_; }
     [[nodiscard]] bool mayRead() const { return mayRead_; }
 
 private:
-    pid_t pid_;
+    pid_t task_;
     UniqueFd mem_;  // held for the life of the handle, as the proof of access
     bool mayRead_;
 };
@@ -68,6 +73,7 @@ private:
 struct ProcessInfo {
     std::uint32_t id;
     std::string exeName;
+    std::optional<std::uint64_t> startTime;
 };
 
 class Snapshot {
@@ -82,12 +88,20 @@ public:
         next_ = index + 1;
         const ProcessInfo& process = processes_[index];
         entry->th32ProcessID = process.id;
-        const std::size_t length = std::min(process.exeName.size(), kMaxPath - 1);
-        std::memcpy(entry->szExeFile, process.exeName.data(), length);
-        entry->szExeFile[length] = '\0';
+        const std::string_view name = CutToWholeCharacters(process.exeName, kMaxPath - 1);
+        std::memcpy(entry->szExeFile, name.data(), name.size());
+        entry->szExeFile[name.size()] = '\0';
         return true;
     }
     [[nodiscard]] std::size_t next() const { return next_; }
+
+    // The start time of the process last delivered, if that is the one `entry` describes.
+    [[nodiscard]] std::optional<std::uint64_t> StartTime(const PROCESSENTRY32& entry) const {
+        if (next_ == 0 || processes_[next_ - 1].id != entry.th32ProcessID) {
+            return std::nullopt;
+        }
+        return processes_[next_ - 1].startTime;
+    }
 
 private:
     std::vector<ProcessInfo> processes_;
@@ -137,12 +151,41 @@ private:
     return "/proc/" + std::to_string(pid) + "/" + entry;
 }
 
+// An entry of one thread of process `pid`; the leader's are the process's own.
+[[nodiscard]] std::string TaskPath(pid_t pid, pid_t task, const char* entry) {
+    return task == pid
+               ? ProcPath(pid, entry)
+               : "/proc/" + std::to_string(pid) + "/task/" + std::to_string(task) + "/" + entry;
+}
+
 // The whole of a /proc file, as the bytes the kernel gives.
-[[nodiscard]] std::string ReadProcFile(pid_t pid, const char* entry) {
-    std::ifstream file(ProcPath(pid, entry), std::ios::binary);
+[[nodiscard]] std::string ReadProcFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
     std::ostringstream whole;
     whole << file.rdbuf();
     return whole.str();
+}
+
+[[nodiscard]] std::string ReadProcFile(pid_t pid, const char* entry) {
+    return ReadProcFile(ProcPath(pid, entry));
+}
+
+// The numeric entries of a /proc directory, in ascending order.
+[[nodiscard]] std::vector<pid_t> NumberedEntries(const char* directory) {
+    std::vector<pid_t> ids;
+    std::unique_ptr<DIR, int (*)(DIR*)> listed(::opendir(directory), &::closedir);
+    if (!listed) {
+        return ids;
+    }
+    while (const dirent* entry = ::readdir(listed.get())) {
+        char* end = nullptr;
+        const long id = std::strtol(entry->d_name, &end, 10);
+        if (end != entry->d_name && *end == '\0' && id > 0) {
+            ids.push_back(static_cast<pid_t>(id));
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 // The fields of /proc/PID/stat from the third, the state, on; empty when the process is gone.
@@ -150,8 +193,8 @@ private:
 // begin after the record's last ')'.
 class StatFields {
 public:
-    explicit StatFields(pid_t pid) {
-        const std::string record = ReadProcFile(pid, "stat");
+    explicit StatFields(const std::string& path) {
+        const std::string record = ReadProcFile(path);
         const auto close = record.rfind(')');
         if (close == std::string::npos) {
             return;
@@ -181,11 +224,32 @@ private:
     return !stat.empty() && state != "Z" && state != "X";
 }
 
-// Kernel threads have no user memory, nor have processes that no longer run, so none of them
-// is listed.
-[[nodiscard]] bool IsListed(pid_t pid) {
-    const StatFields stat(pid);
-    return IsRunning(stat) && (stat.Number(9) & kPfKthread) == 0;
+// The thread through which a process is reached: its leader, or, where the leader has ended
+// while other threads run on (its memory went with it), one of those. Nothing once every thread
+// has ended.
+[[nodiscard]] std::optional<pid_t> LiveTask(pid_t pid, const StatFields& leader) {
+    if (IsRunning(leader)) {
+        return pid;
+    }
+    if (leader.empty()) {
+        return std::nullopt;
+    }
+    const std::string tasks = ProcPath(pid, "task");
+    for (const pid_t task : NumberedEntries(tasks.c_str())) {
+        if (task != pid && IsRunning(StatFields(TaskPath(pid, task, "stat")))) {
+            return task;
+        }
+    }
+    return std::nullopt;
+}
+
+[[nodiscard]] std::optional<pid_t> LiveTask(pid_t pid) {
+    return LiveTask(pid, StatFields(ProcPath(pid, "stat")));
+}
+
+// Kernel threads have no user memory, so none of them is listed.
+[[nodiscard]] bool IsKernelThread(const StatFields& stat) {
+    return (stat.Number(9) & kPfKthread) != 0;
 }
 
 // /proc also answers for the ID of each thread, which names no process unless it leads its group.
@@ -209,9 +273,16 @@ constexpr std::string_view kDeletedSuffix = " (deleted)";
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-[[nodiscard]] std::string ExecutableName(pid_t pid) {
+[[nodiscard]] std::string FileName(std::string_view path) {
+    return std::string(path.substr(path.rfind('/') + 1));
+}
+
+// The name of the executable: the file name of its path where this user may follow the link;
+// else the command name, which the kernel cut to 15 bytes, told in full by the first word of
+// the command line where that word's file name begins with it.
+[[nodiscard]] std::string ExecutableName(pid_t pid, pid_t task) {
     std::array<char, 4096> target{};
-    const std::string link = ProcPath(pid, "exe");
+    const std::string link = TaskPath(pid, task, "exe");
     const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
     if (length > 0 && static_cast<std::size_t>(length) < target.size()) {
         std::string path(target.data(), static_cast<std::size_t>(length));
@@ -219,31 +290,25 @@ constexpr std::string_view kDeletedSuffix = " (deleted)";
         if (path.ends_with(kDeletedSuffix) && !IsSameFile(path, link)) {
             path.resize(path.size() - kDeletedSuffix.size());
         }
-        return path.substr(path.rfind('/') + 1);
+        return FileName(path);
     }
     // The name may hold a line break of its own; only the one the kernel ends it with goes.
-    std::string name = ReadProcFile(pid, "comm");
-    if (name.ends_with('\n')) {
-        name.pop_back();
+    std::string command = ReadProcFile(pid, "comm");
+    if (command.ends_with('\n')) {
+        command.pop_back();
     }
-    return name;
-}
-
-[[nodiscard]] std::vector<pid_t> RunningProcessIds() {
-    std::vector<pid_t> ids;
-    std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), &::closedir);
-    if (!proc) {
-        return ids;
-    }
-    while (const dirent* entry = ::readdir(proc.get())) {
-        char* end = nullptr;
-        const long id = std::strtol(entry->d_name, &end, 10);
-        if (end != entry->d_name && *end == '\0' && id > 0) {
-            ids.push_back(static_cast<pid_t>(id));
+    const bool cut = command.size() == kCommLength;
+    command.resize(CutToWholeCharacters(command, command.size()).size());
+    if (cut && !command.empty()) {
+        // A process may write anything there; only a word that agrees with the command name is
+        // taken for it.
+        const std::string commandLine = ReadProcFile(TaskPath(pid, task, "cmdline"));
+        const std::string first = FileName(commandLine.substr(0, commandLine.find('\0')));
+        if (first.starts_with(command)) {
+            return first;
         }
     }
-    std::sort(ids.begin(), ids.end());
-    return ids;
+    return command;
 }
 
 // The C and POSIX locales name plain ASCII, or no character set at all; the system's file
@@ -294,6 +359,17 @@ private:
     iconv_t cd_;
 };
 
+// Field 22 of the leader's stat record, which outlives the leader while other threads run:
+// clock ticks from boot to the start. An ID comes round again only after the kernel has handed
+// out all others, long after the tick has moved on.
+[[nodiscard]] std::optional<std::uint64_t> StartTime(pid_t pid, const StatFields& stat) {
+    const std::string start = stat.Text(22);
+    if (start.empty() || !IsThreadGroupLeader(pid)) {
+        return std::nullopt;
+    }
+    return std::strtoull(start.c_str(), nullptr, 10);
+}
+
 class LinuxServices final : public ProcessServices {
 public:
     Handle OpenProcess(std::uint32_t desiredAccess, bool inheritHandle,
@@ -302,13 +378,17 @@ public:
         if (pid <= 0) {
             return kNoHandle;
         }
+        const std::optional<pid_t> task = LiveTask(pid);
+        if (!task) {
+            return kNoHandle;
+        }
         const int flags = O_RDONLY | (inheritHandle ? 0 : O_CLOEXEC);
-        const int memFd = ::open(ProcPath(pid, "mem").c_str(), flags);
+        const int memFd = ::open(TaskPath(pid, *task, "mem").c_str(), flags);
         if (memFd < 0) {
             return kNoHandle;
         }
         const bool mayRead = (desiredAccess & kProcessVmRead) != 0;
-        return handles_.Add<OpenedProcess>(pid, memFd, mayRead);
+        return handles_.Add<OpenedProcess>(*task, memFd, mayRead);
     }
 
     bool ReadProcessMemory(Handle process, std::uint32_t baseAddress, void* buffer,
@@ -323,7 +403,7 @@ public:
             const iovec local{.iov_base = buffer, .iov_len = size};
             const iovec remote{.iov_base = reinterpret_cast<void*>(std::uintptr_t{baseAddress}),
                                .iov_len = size};
-            const ssize_t copied = ::process_vm_readv(opened.pid(), &local, 1, &remote, 1, 0);
+            const ssize_t copied = ::process_vm_readv(opened.task(), &local, 1, &remote, 1, 0);
             if (bytesRead != nullptr && copied > 0) {
                 *bytesRead = static_cast<std::uint32_t>(copied);
             }
@@ -337,16 +417,19 @@ public:
         if ((flags & kTh32csSnapProcess) == 0) {
             return kInvalidHandleValue;
         }
-        const std::vector<pid_t> ids = RunningProcessIds();
+        const std::vector<pid_t> ids = NumberedEntries("/proc");
         if (ids.empty()) {
             return kInvalidHandleValue;  // /proc is not there to be read
         }
         std::vector<ProcessInfo> processes;
         processes.reserve(ids.size());
         for (const pid_t pid : ids) {
-            // A process that ended since the directory was read fails this test too.
-            if (IsListed(pid)) {
-                processes.push_back({static_cast<std::uint32_t>(pid), ExecutableName(pid)});
+            const StatFields stat(ProcPath(pid, "stat"));
+            // No live task: every thread has ended, or the process went since /proc was read.
+            const std::optional<pid_t> task = LiveTask(pid, stat);
+            if (task && !IsKernelThread(stat)) {
+                processes.push_back({static_cast<std::uint32_t>(pid), ExecutableName(pid, *task),
+                                     StartTime(pid, stat)});
             }
         }
         return handles_.Add<Snapshot>(std::move(processes));
@@ -362,6 +445,16 @@ public:
             snapshot, [&](Snapshot& taken) { return taken.Deliver(taken.next(), entry); });
     }
 
+    std::optional<std::uint64_t> SnapshotStartTime(Handle snapshot,
+                                                   const PROCESSENTRY32& entry) override {
+        std::optional<std::uint64_t> start;
+        static_cast<void>(handles_.With<Snapshot>(snapshot, [&](const Snapshot& taken) {
+            start = taken.StartTime(entry);
+            return true;
+        }));
+        return start;
+    }
+
     std::string AnsiToText(std::string_view bytes) override {
         IconvConverter converter;
         if (!converter.valid()) {
@@ -370,19 +463,16 @@ public:
         return converter.Convert(bytes);
     }
 
-    // Field 22 of the stat record: clock ticks from boot to the start. An ID comes round again
-    // only after the kernel has handed out all others, long after the tick has moved on.
+    // A file name holds no '/', so nothing of it is cut.
+    char PathSeparator() const override { return '/'; }
+
     std::optional<std::uint64_t> ProcessStartTime(std::uint32_t processId) override {
         const auto pid = static_cast<pid_t>(processId);
         if (pid <= 0) {
             return std::nullopt;
         }
-        const StatFields stat(pid);
-        const std::string start = stat.Text(22);
-        if (!IsRunning(stat) || start.empty() || !IsThreadGroupLeader(pid)) {
-            return std::nullopt;
-        }
-        return std::strtoull(start.c_str(), nullptr, 10);
+        const StatFields stat(ProcPath(pid, "stat"));
+        return LiveTask(pid, stat) ? StartTime(pid, stat) : std::nullopt;
     }
 
 private:

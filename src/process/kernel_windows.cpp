@@ -103,6 +103,12 @@ public:
         return Walk(&::Process32Next, snapshot, entry);
     }
 
+    // The snapshot holds no creation times: each is asked for as the walk delivers its record,
+    // right after the snapshot was taken.
+    std::optional<std::uint64_t> SnapshotStartTime(Handle, const PROCESSENTRY32& entry) override {
+        return ProcessStartTime(entry.th32ProcessID);
+    }
+
     std::string AnsiToText(std::string_view bytes) override {
         if (bytes.empty()) {
             return {};
@@ -124,6 +130,8 @@ public:
         }
         return text;
     }
+
+    char PathSeparator() const override { return '\\'; }
 
     std::optional<std::uint64_t> ProcessStartTime(std::uint32_t processId) override {
         const OwnedHandle process(

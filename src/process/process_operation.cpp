@@ -45,9 +45,9 @@ void ToHex(const std::uint8_t* __restrict bytes, std::size_t size, char* __restr
     return -1;
 }
 
-[[nodiscard]] std::string NameAfterLastBackslash(const std::string& path) {
-    const auto slash = path.rfind('\\');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+[[nodiscard]] std::string NameAfterLastSeparator(const std::string& path, char separator) {
+    const auto last = path.rfind(separator);
+    return last == std::string::npos ? path : path.substr(last + 1);
 }
 
 }  // namespace
@@ -122,8 +122,15 @@ std::string CutAtNull(std::string text) {
 }
 
 ListResult ListProcesses(kernel::ProcessServices& services, TextList& names, TextList& ids) {
+    StartTimes starts;
+    return ListProcesses(services, names, ids, starts);
+}
+
+ListResult ListProcesses(kernel::ProcessServices& services, TextList& names, TextList& ids,
+                         StartTimes& starts) {
     names.Clear();
     ids.Clear();
+    starts.clear();
 
     const kernel::Handle taken = services.CreateToolhelp32Snapshot(kernel::kTh32csSnapProcess, 0);
     if (taken == kernel::kInvalidHandleValue) {
@@ -139,16 +146,21 @@ ListResult ListProcesses(kernel::ProcessServices& services, TextList& names, Tex
          more = services.Process32Next(snapshot.get(), &entry)) {
         const std::string text =
             services.AnsiToText(std::string_view(entry.szExeFile, sizeof(entry.szExeFile)));
-        // The backslash is searched for after the conversion, so a double-byte character
-        // whose second byte is 0x5C does not split the name.
-        names.Append(NameAfterLastBackslash(CutAtNull(text)));
+        // The separator is searched for after the conversion, so a double-byte character
+        // whose second byte is 0x5C does not split the name at a backslash.
+        names.Append(NameAfterLastSeparator(CutAtNull(text), services.PathSeparator()));
         ids.Append(std::to_string(static_cast<std::int32_t>(entry.th32ProcessID)));
+        starts.push_back(services.SnapshotStartTime(snapshot.get(), entry));
     }
     return ListResult::Listed;
 }
 
 ListResult ListProcesses(TextList& names, TextList& ids) {
     return ListProcesses(kernel::SystemServices(), names, ids);
+}
+
+ListResult ListProcesses(TextList& names, TextList& ids, StartTimes& starts) {
+    return ListProcesses(kernel::SystemServices(), names, ids, starts);
 }
 
 }  // namespace ProcessOperation

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kernel.h"
 #include "text_list.h"
@@ -38,11 +39,18 @@ inline constexpr std::int32_t kByteCountLimit = std::int32_t{1} << 30;
 [[nodiscard]] ReadResult ReadMemory(std::int32_t processId, std::string addressText,
                                     std::int32_t byteCount, std::string& hexText);
 
+// When each listed process started (kernel::ProcessServices::ProcessStartTime), row by row.
+using StartTimes = std::vector<std::optional<std::uint64_t>>;
+
 // Clears both lists, then appends one row to each per process in snapshot order: the name of
 // its executable file and its ID in signed decimal.
 [[nodiscard]] ListResult ListProcesses(kernel::ProcessServices& services, TextList& names,
                                        TextList& ids);
+// The same, and `starts` afterwards holds each row's start time as the snapshot took it.
+[[nodiscard]] ListResult ListProcesses(kernel::ProcessServices& services, TextList& names,
+                                       TextList& ids, StartTimes& starts);
 [[nodiscard]] ListResult ListProcesses(TextList& names, TextList& ids);
+[[nodiscard]] ListResult ListProcesses(TextList& names, TextList& ids, StartTimes& starts);
 
 // The text up to, not including, its first NUL character.
 [[nodiscard]] std::string CutAtNull(std::string text);

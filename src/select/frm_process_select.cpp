@@ -6,6 +6,7 @@
 #include "frm_process_select_layout.h"
 #include "process_operation.h"
 #include "program.h"
+#include "visible_name.h"
 
 namespace selection {
 
@@ -14,12 +15,16 @@ namespace {
 // Lets ListProcesses fill a list box, row by row in the order it walks the processes.
 class ListBoxRows final : public ProcessOperation::TextList {
 public:
-    explicit ListBoxRows(toolkit::ListBox& box) : box_(box) {}
+    explicit ListBoxRows(toolkit::ListBox& box, std::string (*shown)(std::string_view) = nullptr)
+        : box_(box), shown_(shown) {}
     void Clear() override { box_.Clear(); }
-    void Append(const std::string& row) override { box_.Append(row); }
+    void Append(const std::string& row) override {
+        box_.Append(shown_ != nullptr ? shown_(row) : row);
+    }
 
 private:
     toolkit::ListBox& box_;
+    std::string (*shown_)(std::string_view);
 };
 
 }  // namespace
@@ -46,9 +51,9 @@ void frmProcessSelect::Form_Load() {
 }
 
 void frmProcessSelect::cmdQuorbel_Click() {
-    ListBoxRows names(lstProcessNameList);
+    ListBoxRows names(lstProcessNameList, &VisibleName);
     ListBoxRows ids(lstProcessIdList);
-    if (ProcessOperation::ListProcesses(services_, names, ids) ==
+    if (ProcessOperation::ListProcesses(services_, names, ids, startTimes_) ==
         ProcessOperation::ListResult::NoSnapshot) {
         toolkit::ShowMessage(*this, "プロセスリストの取得に失敗しました", "読み込みエラー");
     }
@@ -70,6 +75,8 @@ void frmProcessSelect::cmdProcessOpen_Click() {
     std::int32_t pid = 0;
     static_cast<void>(std::from_chars(id.data(), id.data() + id.size(), pid));
     SelectedPid = pid;
+    const auto index = static_cast<std::size_t>(row);
+    selectedStart_ = index < startTimes_.size() ? startTimes_[index] : std::nullopt;
     Hide();
     processView_ = std::make_unique<view::frmProcessView>(*this, services_);
     processView_->Show();

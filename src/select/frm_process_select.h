@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "command_button.h"
 #include "frm_process_view.h"
 #include "kernel.h"
 #include "list_box.h"
+#include "process_operation.h"
 #include "window.h"
 
 namespace selection {
@@ -20,6 +22,10 @@ public:
 
     // 0 until a process has been opened, then its ID.
     [[nodiscard]] std::int32_t PID() const override { return SelectedPid; }
+    // When the opened process started, as the list saw it.
+    [[nodiscard]] std::optional<std::uint64_t> PIDStartTime() const override {
+        return selectedStart_;
+    }
     // The dump window, once a process has been opened.
     [[nodiscard]] view::frmProcessView* processView() const { return processView_.get(); }
 
@@ -33,6 +39,9 @@ private:
 
     kernel::ProcessServices& services_;
     std::int32_t SelectedPid = 0;
+    std::optional<std::uint64_t> selectedStart_;
+    // Row by row with the two lists: ties each listed ID to the process that held it then.
+    ProcessOperation::StartTimes startTimes_;
     std::unique_ptr<view::frmProcessView> processView_;
 
     toolkit::ListBox lstProcessNameList;

@@ -80,7 +80,15 @@ frmProcessView::frmProcessView(const PidSource& selection, kernel::ProcessServic
     rtxtProcessDump.SetKeyHook(
         [](int code) { return code == toolkit::kEnter ? 0 : FilterHexKey(code); });
     txtAddress.SetKeyHook(EntryKeyHook(txtAddress, FilterHexKey));
-    txtBytes.SetKeyHook(EntryKeyHook(txtBytes, FilterDecimalKey));
+    txtBytes.SetKeyHook([this, entry = EntryKeyHook(txtBytes, FilterDecimalKey)](int code) {
+        // While a dump has 再ダンプ disabled, the next control in tab order would be 終了, which
+        // one more Enter would press: the focus goes to キャンセル instead.
+        if (code == toolkit::kEnter && !cmdDump.IsEnabled() && cmdCancel.IsEnabled()) {
+            cmdCancel.Focus();
+            return 0;
+        }
+        return entry(code);
+    });
 
     cmdDump.OnClick([this] { cmdDump_Click(); });
     cmdCancel.SetEnabled(false);
@@ -98,7 +106,7 @@ frmProcessView::~frmProcessView() = default;
 
 void frmProcessView::Form_Load() {
     state_.TargetPid = selection_.PID();
-    targetStart_ = services_.ProcessStartTime(static_cast<std::uint32_t>(state_.TargetPid));
+    targetStart_ = selection_.PIDStartTime();
     state_.AddressText = kDefaultAddress;
     state_.ByteCount = kDefaultByteCount;
     txtAddress.SetText(state_.AddressText);
@@ -176,8 +184,14 @@ void frmProcessView::cmdDump_Click() {
     const auto& request = std::get<DumpRequest>(checked);
     state_.AddressText = request.addressText;
     state_.ByteCount = request.byteCount;
+    // A second Enter or Space meant for 再ダンプ cancels the dump, instead of pressing whatever
+    // follows the disabled button in tab order (終了).
+    toolkit::KeptFocus focus(*this);
     cmdCancel.SetEnabled(true);
+    cmdCancel.Focus();
+    focus.Displaced();
     DumpMemory();
+    focus.Restore();
     cmdCancel.SetEnabled(false);
 }
 

@@ -15,11 +15,14 @@
 
 namespace view {
 
-// Where the dump window takes the ID of the process it dumps, once, while it loads.
+// Where the dump window takes the ID of the process it dumps, once, while it loads, and when
+// the process the user chose by that ID started (kernel::ProcessServices::ProcessStartTime).
 class PidSource {
 public:
     virtual ~PidSource() = default;
     [[nodiscard]] virtual std::int32_t PID() const = 0;
+    // Nothing when it could not be told: then no process is taken for the chosen one.
+    [[nodiscard]] virtual std::optional<std::uint64_t> PIDStartTime() const = 0;
 };
 
 // The request of the dump window and the block its last successful read gave.
@@ -61,8 +64,8 @@ private:
         toolkit::RichTextBox& box_;
     };
 
-    // Whether the target is still the process it was when the window loaded, and not another
-    // one that has since been given its ID.
+    // Whether the target is still the process that was chosen, and not another one that has
+    // since been given its ID.
     [[nodiscard]] bool StillTheTarget() const;
     void DumpMemory();
     void cmdDump_Click();

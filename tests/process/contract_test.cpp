@@ -184,11 +184,14 @@ TEST_P(ProcessServicesContract, TheStartTimeHoldsWhileTheProcessRunsAndGoesWithI
     EXPECT_TRUE(!after || *after != *started) << *after;
 }
 
-TEST_P(ProcessServicesContract, ListsTheTargetOnceByNameWithItsIdInTheSameRow) {
+TEST_P(ProcessServicesContract, ListsTheTargetOnceByNameWithItsIdAndStartTimeInTheSameRow) {
     testsupport::StringList names;
     testsupport::StringList ids;
-    ASSERT_EQ(ProcessOperation::ListProcesses(target_->services(), names, ids), ListResult::Listed);
+    ProcessOperation::StartTimes starts;
+    ASSERT_EQ(ProcessOperation::ListProcesses(target_->services(), names, ids, starts),
+              ListResult::Listed);
     ASSERT_EQ(names.rows.size(), ids.rows.size());
+    ASSERT_EQ(starts.size(), ids.rows.size());
     const std::string id = std::to_string(target_->pid());
     std::vector<std::size_t> rows;
     for (std::size_t i = 0; i < ids.rows.size(); ++i) {
@@ -198,6 +201,10 @@ TEST_P(ProcessServicesContract, ListsTheTargetOnceByNameWithItsIdInTheSameRow) {
     }
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(names.rows[rows[0]], target_->exeName());
+    const std::optional<std::uint64_t> started =
+        target_->services().ProcessStartTime(static_cast<std::uint32_t>(target_->pid()));
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(starts[rows[0]], started);
 }
 
 INSTANTIATE_TEST_SUITE_P(Implementations, ProcessServicesContract,

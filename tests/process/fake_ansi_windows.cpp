@@ -9,6 +9,9 @@ namespace testsupport {
 namespace {
 
 [[nodiscard]] UINT CodePage(const std::string& name) {
+    if (name == "UTF-8") {
+        return CP_UTF8;
+    }
     if (name.rfind("CP", 0) != 0) {
         throw std::runtime_error("no converter for " + name);
     }

@@ -96,13 +96,26 @@ bool FakeServices::Process32Next(kernel::Handle snapshotHandle, kernel::PROCESSE
     return snapshotHandle == snapshotHandle_ && Deliver(entry);
 }
 
-std::optional<std::uint64_t> FakeServices::ProcessStartTime(std::uint32_t processId) {
-    calls.push_back("ProcessStartTime");
+std::optional<std::uint64_t> FakeServices::StartTimeOf(std::uint32_t processId) const {
     if (!processes.contains(processId) && !refused.contains(processId)) {
         return std::nullopt;
     }
     const auto found = startTimes.find(processId);
     return found != startTimes.end() ? found->second : 1;
+}
+
+std::optional<std::uint64_t> FakeServices::ProcessStartTime(std::uint32_t processId) {
+    calls.push_back("ProcessStartTime");
+    return StartTimeOf(processId);
+}
+
+std::optional<std::uint64_t> FakeServices::SnapshotStartTime(kernel::Handle snapshotHandle,
+                                                             const kernel::PROCESSENTRY32& entry) {
+    calls.push_back("SnapshotStartTime");
+    if (snapshotHandle != snapshotHandle_) {
+        return std::nullopt;
+    }
+    return StartTimeOf(entry.th32ProcessID);
 }
 
 int FakeServices::CountCalls(const std::string& name) const {

@@ -34,8 +34,11 @@ public:
     // Rows of the next snapshot; nothing means no snapshot can be taken.
     std::optional<std::vector<Entry>> snapshot = std::vector<Entry>{};
     std::string ansiCodePage = "CP932";
-    // Start times of the processes in `processes` or `refused`; those not given here answer 1.
-    std::map<std::uint32_t, std::uint64_t> startTimes;
+    // What parts a path in szExeFile: the Windows rule by default.
+    char separator = '\\';
+    // Start times of the processes in `processes` or `refused`, now and in the next snapshot;
+    // those not given here answer 1, those given as nothing cannot be told.
+    std::map<std::uint32_t, std::optional<std::uint64_t>> startTimes;
     // When set, runs while ReadProcessMemory copies, as if the target changed meanwhile.
     std::function<void()> duringRead;
 
@@ -58,13 +61,17 @@ public:
     kernel::Handle CreateToolhelp32Snapshot(std::uint32_t flags, std::uint32_t processId) override;
     bool Process32First(kernel::Handle snapshot, kernel::PROCESSENTRY32* entry) override;
     bool Process32Next(kernel::Handle snapshot, kernel::PROCESSENTRY32* entry) override;
+    std::optional<std::uint64_t> SnapshotStartTime(kernel::Handle snapshot,
+                                                   const kernel::PROCESSENTRY32& entry) override;
     std::string AnsiToText(std::string_view bytes) override;
+    char PathSeparator() const override { return separator; }
     std::optional<std::uint64_t> ProcessStartTime(std::uint32_t processId) override;
 
     [[nodiscard]] int CountCalls(const std::string& name) const;
 
 private:
     bool Deliver(kernel::PROCESSENTRY32* entry);
+    [[nodiscard]] std::optional<std::uint64_t> StartTimeOf(std::uint32_t processId) const;
 
     kernel::Handle nextHandle_ = 100;
     std::map<kernel::Handle, std::uint32_t> processOf_;

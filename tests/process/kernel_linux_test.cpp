@@ -29,6 +29,7 @@
 #include "fixture_layout.h"
 #include "fixture_process.h"
 #include "held_child_linux.h"
+#include "hex.h"
 #include "process_operation.h"
 #include "string_list.h"
 
@@ -109,6 +110,84 @@ int ExitCodeAsNobody(const std::function<int()>& work) {
     return WEXITSTATUS(status);
 }
 
+// What a user who may not trace `pid` sees of it: nobody, where the tests run as root, else
+// this user, whom an undumpable target refuses as well.
+struct OthersView {
+    bool followsExecutable = false;
+    std::optional<std::string> name;
+};
+
+OthersView AsAnotherUser(std::int32_t pid) {
+    const auto look = [pid] {
+        OthersView view;
+        std::error_code error;
+        view.followsExecutable =
+            !std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).empty();
+        view.name = ListedName(pid);
+        return view;
+    };
+    if (::geteuid() != 0) {
+        return look();
+    }
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe2 failed");
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        constexpr uid_t kNobody = 65534;
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            ::_exit(100);
+        }
+        const OthersView view = look();
+        const std::string answer =
+            std::string(view.followsExecutable ? "f" : "-") + (view.name ? "n" + *view.name : "-");
+        const bool written =
+            ::write(pipe[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+        ::_exit(written ? 0 : 101);
+    }
+    ::close(pipe[1]);
+    std::string answer;
+    char chunk[512];
+    for (ssize_t got; (got = ::read(pipe[0], chunk, sizeof(chunk))) > 0;) {
+        answer.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0 || answer.size() < 2) {
+        throw std::runtime_error("the look as nobody failed");
+    }
+    OthersView view;
+    view.followsExecutable = answer[0] == 'f';
+    if (answer[1] == 'n') {
+        view.name = answer.substr(2);
+    }
+    return view;
+}
+
+// A copy of the fixture under another file name, removed again on destruction.
+class FixtureCopy {
+public:
+    explicit FixtureCopy(const std::string& name)
+        : path_(std::filesystem::path(testsupport::FixtureProcess::ExecutablePath()).parent_path() /
+                name) {
+        std::filesystem::copy_file(testsupport::FixtureProcess::ExecutablePath(), path_,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    ~FixtureCopy() {
+        std::error_code error;
+        std::filesystem::remove(path_, error);
+    }
+    FixtureCopy(const FixtureCopy&) = delete;
+    FixtureCopy& operator=(const FixtureCopy&) = delete;
+    [[nodiscard]] std::string path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
 TEST(LinuxServices, NoDescriptorLeaksAfterManyReadsThatSucceedAndFail) {
     testsupport::FixtureProcess target;
     const int before = OpenDescriptorCount();
@@ -178,6 +257,12 @@ TEST(LinuxServices, AHandleTheServicesNeverGaveIsRefused) {
 
 TEST(LinuxServices, ReadingNeitherAttachesToNorStopsTheTarget) {
     testsupport::FixtureProcess target;
+    // Once ready, the fixture goes to sleep on its input, though on a busy machine not at once.
+    for (int tries = 0; tries < 5000 && StatusField(target.pid(), "State").substr(0, 2) != "\tS";
+         ++tries) {
+        ::usleep(1000);
+    }
+    ASSERT_EQ(StatusField(target.pid(), "State").substr(0, 2), "\tS");
     std::string hex;
     ASSERT_EQ(ReadMemory(target.pid(), "400000", 1 << 20, hex), ReadResult::Success);
     EXPECT_EQ(StatusField(target.pid(), "TracerPid"), "\t0");
@@ -251,6 +336,80 @@ TEST(LinuxServices, AnExecutableWhoseFileIsGoneIsListedByItsOwnName) {
         EXPECT_EQ(ListedName(target.pid()), c.file) << c.what;
         std::filesystem::remove(copy);
     }
+}
+
+TEST(LinuxServices, ANameIsAllThatFollowsTheLastSlashOfItsPath) {
+    // Backslashes part Windows paths only; here they are characters of the name.
+    for (const std::string name : {"back\\slash", "C:\\TOOLS\\VIEW.EXE", "\\"}) {
+        const FixtureCopy copy(name + "-" + std::to_string(::getpid()));
+        const testsupport::FixtureProcess target(copy.path());
+        EXPECT_EQ(ListedName(target.pid()), name + "-" + std::to_string(::getpid()));
+    }
+}
+
+TEST(LinuxServices, AnotherUsersProcessIsListedByItsWholeNameFromItsCommandLine) {
+    // The kernel keeps 15 bytes of the name as the command name: here the first two of ﾃ.
+    const std::string name = "nzqA日本語ﾃｽﾄ";
+    const std::string commandName = "nzqA日本語";
+    std::string longWord = name + "x";
+    for (int i = 0; i < 100; ++i) {
+        longWord += "字";
+    }
+    struct Case {
+        const char* what;
+        std::string file;
+        std::optional<std::string> firstWord;  // the file's path where nothing is given
+        std::string listed;
+    };
+    const Case cases[] = {
+        {"the path as the first word", name, std::nullopt, name},
+        {"a bare name as the first word", name, name, name},
+        {"no first word: the command name, its cut character left out", name, "", commandName},
+        {"a first word that is not the command name's", name, "/usr/bin/other", commandName},
+        // 23 bytes, then 字 (3 bytes) as often as fits in 259.
+        {"a first word too long for the record, cut between characters", name, longWord,
+         longWord.substr(0, 23 + 78 * 3)},
+        {"a short name whole, whatever the first word", "short-nzq", "/usr/bin/other", "short-nzq"},
+    };
+    for (const Case& c : cases) {
+        const FixtureCopy copy(c.file);
+        const testsupport::FixtureProcess target(
+            copy.path(), {c.firstWord.value_or(copy.path()), fixture::kUndumpable});
+        const OthersView view = AsAnotherUser(target.pid());
+        if (view.followsExecutable) {
+            GTEST_SKIP() << "this user may trace every process and follows every executable link";
+        }
+        EXPECT_EQ(view.name, c.listed) << c.what;
+        EXPECT_EQ(ListedName(target.pid()), ::geteuid() == 0 ? c.file : c.listed) << c.what;
+    }
+}
+
+TEST(LinuxServices, AProcessWhoseMainThreadEndedIsListedReadAndKeepsItsStartTime) {
+    const std::string path = testsupport::FixtureProcess::ExecutablePath();
+    const testsupport::FixtureProcess target(path, {path, fixture::kLeaderExits});
+    std::ifstream stat("/proc/" + std::to_string(target.pid()) + "/stat");
+    std::string record;
+    ASSERT_TRUE(std::getline(stat, record));
+    ASSERT_NE(record.find(") Z "), std::string::npos) << record;
+
+    testsupport::StringList names;
+    testsupport::StringList ids;
+    ProcessOperation::StartTimes starts;
+    ASSERT_EQ(ProcessOperation::ListProcesses(names, ids, starts),
+              ProcessOperation::ListResult::Listed);
+    const auto row = std::find(ids.rows.begin(), ids.rows.end(), std::to_string(target.pid()));
+    ASSERT_NE(row, ids.rows.end());
+    const auto index = static_cast<std::size_t>(row - ids.rows.begin());
+    EXPECT_EQ(names.rows[index], testsupport::FixtureProcess::ExecutableName());
+    const std::optional<std::uint64_t> started =
+        kernel::SystemServices().ProcessStartTime(static_cast<std::uint32_t>(target.pid()));
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(starts[index], started);
+
+    std::string hex;
+    ASSERT_EQ(ReadMemory(target.pid(), testsupport::Hex8(fixture::kKnownBase), 1024, hex),
+              ReadResult::Success);
+    EXPECT_EQ(hex, testsupport::KnownHex(0, 1024));
 }
 
 TEST(LinuxServices, InTheCLocaleNamesAreTakenAsUtf8) {

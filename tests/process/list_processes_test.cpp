@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_services.h"
@@ -64,6 +66,44 @@ TEST(ListProcesses, FormsNameAndIdRowsInSnapshotOrder) {
     }
 }
 
+TEST(ListProcesses, ANameIsWhatFollowsTheLastSeparatorOfTheSystemsPaths) {
+    const Entries entries = {{1, "back\\slash"}, {2, "usr/bin/tool"}, {3, "X:\\TOOLS\\VIEW.EXE"}};
+    const std::pair<char, Rows> cases[] = {
+        {'\\', {"slash", "usr/bin/tool", "VIEW.EXE"}},
+        {'/', {"back\\slash", "tool", "X:\\TOOLS\\VIEW.EXE"}},
+    };
+    for (const auto& [separator, expected] : cases) {
+        FakeServices fake;
+        fake.ansiCodePage = "UTF-8";
+        fake.separator = separator;
+        fake.snapshot = entries;
+        StringList names;
+        StringList ids;
+        ASSERT_EQ(ListProcesses(fake, names, ids), ListResult::Listed);
+        EXPECT_EQ(names.rows, expected) << separator;
+    }
+}
+
+TEST(ListProcesses, GivesEachRowTheStartTimeOfItsProcessAsTheSnapshotTookIt) {
+    FakeServices fake;
+    fake.processes[10] = {};
+    fake.startTimes[10] = 500;
+    fake.processes[11] = {};
+    fake.startTimes[11] = std::nullopt;  // cannot be told
+    fake.processes[13] = {};
+    fake.snapshot = Entries{{10, "a"}, {11, "b"}, {12, "gone"}, {13, "c"}};
+    StringList names;
+    StringList ids;
+    ProcessOperation::StartTimes starts = {7, 8, 9, 10, 11};
+    ASSERT_EQ(ListProcesses(fake, names, ids, starts), ListResult::Listed);
+    EXPECT_EQ(starts, (ProcessOperation::StartTimes{500, std::nullopt, std::nullopt, 1}));
+    EXPECT_EQ(fake.CountCalls("ProcessStartTime"), 0);
+
+    fake.snapshot.reset();
+    EXPECT_EQ(ListProcesses(fake, names, ids, starts), ListResult::NoSnapshot);
+    EXPECT_TRUE(starts.empty());
+}
+
 TEST(ListProcesses, UsesOneRecordSizedForThePlatform) {
     FakeServices fake;
     fake.snapshot = Entries{{1, "a"}, {2, "b"}};
@@ -72,8 +112,9 @@ TEST(ListProcesses, UsesOneRecordSizedForThePlatform) {
     ASSERT_EQ(ListProcesses(fake, names, ids), ListResult::Listed);
     EXPECT_EQ(fake.firstDwSizes, std::vector<std::uint32_t>{sizeof(kernel::PROCESSENTRY32)});
     EXPECT_EQ(sizeof(kernel::PROCESSENTRY32), sizeof(void*) == 8 ? 304u : 296u);
-    EXPECT_EQ(fake.calls, (Rows{"CreateToolhelp32Snapshot", "Process32First", "Process32Next",
-                                "Process32Next", "CloseHandle"}));
+    EXPECT_EQ(fake.calls,
+              (Rows{"CreateToolhelp32Snapshot", "Process32First", "SnapshotStartTime",
+                    "Process32Next", "SnapshotStartTime", "Process32Next", "CloseHandle"}));
 }
 
 TEST(ListProcesses, NoSnapshotLeavesBothListsEmptyAndClosesNothing) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,70 @@ TEST_F(SelectionWindow, OpeningHandsTheIdOfTheSelectedRowToTheDumpWindow) {
         ASSERT_EQ(answerer.seen.size(), 1u);
         EXPECT_EQ(answerer.seen[0].text, "プロセスのオープンに失敗しました");
         window_.reset();
+    }
+}
+
+// The row picked names the process that held its ID when the list was taken, and no later one.
+TEST_F(SelectionWindow, OpensTheListedProcessOnlyWhileItStillHoldsItsId) {
+    struct Case {
+        const char* what;
+        bool presentWhenListed;
+        std::uint64_t startWhenOpened;
+        bool dumped;
+    };
+    const Case cases[] = {
+        {"still the listed process", true, 100, true},
+        {"another process got the ID since", true, 200, false},
+        {"not to be asked when listed", false, 100, false},
+    };
+    for (const Case& c : cases) {
+        window_.reset();
+        fake_ = FakeServices();
+        SetUp();
+        if (c.presentWhenListed) {
+            fake_.processes[8] = {};
+            fake_.startTimes[8] = 100;
+        }
+        testsupport::Click(*list_);
+        testsupport::ClickRow(*names_, 2);
+        fake_.processes[8] = {{0x00400000, std::vector<std::uint8_t>(1024, 0xAB), true}};
+        fake_.startTimes[8] = c.startWhenOpened;
+        MessageAnswerer answerer;
+        testsupport::Click(*open_);
+        EXPECT_EQ(window_->PID(), 8) << c.what;
+        EXPECT_EQ(window_->PIDStartTime(),
+                  c.presentWhenListed ? std::optional<std::uint64_t>(100) : std::nullopt)
+            << c.what;
+        view::frmProcessView* dump = ShownDumpWindow();
+        ASSERT_NE(dump, nullptr) << c.what;
+        if (c.dumped) {
+            EXPECT_TRUE(answerer.seen.empty()) << c.what;
+            EXPECT_EQ(dump->state().HexText.substr(0, 8), "ABABABAB") << c.what;
+        } else {
+            ASSERT_EQ(answerer.seen.size(), 1u) << c.what;
+            EXPECT_EQ(answerer.seen[0].text, "プロセスのオープンに失敗しました") << c.what;
+            EXPECT_EQ(answerer.seen[0].title, "オープンエラー") << c.what;
+            EXPECT_EQ(dump->state().HexText, "") << c.what;
+            EXPECT_EQ(fake_.CountCalls("OpenProcess"), 0) << c.what;
+        }
+        window_.reset();
+    }
+}
+
+TEST_F(SelectionWindow, ShowsCharactersThatWouldHideOrReorderANameAsTheirCodes) {
+    fake_.ansiCodePage = "UTF-8";
+    fake_.snapshot = std::vector<FakeServices::Entry>{{4, "nzq8\u202Eabc"},
+                                                      {5, "tab\there\x7F"},
+                                                      {6, "\xEF\xBB\xBFsame\xE2\x80\x8B.exe"},
+                                                      {7, "ｶﾀｶﾅ名前.exe"}};
+    testsupport::Click(*list_);
+    const std::vector<std::string> names = {"nzq8\\u202Eabc", "tab\\u0009here\\u007F",
+                                            "\\uFEFFsame\\u200B.exe", "ｶﾀｶﾅ名前.exe"};
+    const std::vector<std::string> ids = {"4", "5", "6", "7"};
+    ASSERT_EQ(names_->Count(), 4);
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(names_->RowText(row), names[static_cast<std::size_t>(row)]);
+        EXPECT_EQ(ids_->RowText(row), ids[static_cast<std::size_t>(row)]);
     }
 }
 

@@ -128,4 +128,19 @@ private:
     std::unique_ptr<Native> native_;
 };
 
+// Kept by a test program's main for the whole run: a modal message box that comes up while no
+// MessageAnswerer lives fails the running test, naming the box, and is closed at once, so that
+// the test goes on to its end instead of waiting for an answer that never comes.
+class UnansweredMessageGuard {
+public:
+    UnansweredMessageGuard();
+    ~UnansweredMessageGuard();
+    UnansweredMessageGuard(const UnansweredMessageGuard&) = delete;
+    UnansweredMessageGuard& operator=(const UnansweredMessageGuard&) = delete;
+
+private:
+    struct Native;
+    std::unique_ptr<Native> native_;
+};
+
 }  // namespace testsupport

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <stdexcept>
 
@@ -210,29 +212,50 @@ bool BusyPointerOver(const toolkit::Control& control) {
     return TextArea(WidgetOf(control))->cursor().shape() == Qt::WaitCursor;
 }
 
+namespace {
+
+// How many MessageAnswerers live now: the guard leaves the boxes to them.
+int& LiveAnswerers() {
+    static int live = 0;
+    return live;
+}
+
+[[nodiscard]] SeenMessage SeenIn(const QMessageBox& box) {
+    const QWidget* owner = box.parentWidget();
+    return {box.text().toStdString(), box.windowTitle().toStdString(),
+            box.icon() == QMessageBox::Warning, box.standardButtons() == QMessageBox::Ok,
+            owner != nullptr && owner->isVisible()};
+}
+
+void Close(QMessageBox& box) {
+    QAbstractButton* ok = box.button(QMessageBox::Ok);
+    if (ok != nullptr) {
+        QTest::mouseClick(ok, Qt::LeftButton);
+    } else {
+        box.reject();
+    }
+}
+
+}  // namespace
+
 struct MessageAnswerer::Native {
     explicit Native(MessageAnswerer& answerer) {
+        ++LiveAnswerers();
         poll.setInterval(5);
         QObject::connect(&poll, &QTimer::timeout, [&answerer] { Answer(answerer); });
         poll.start();
     }
+    ~Native() { --LiveAnswerers(); }
+    Native(const Native&) = delete;
+    Native& operator=(const Native&) = delete;
 
     static void Answer(MessageAnswerer& answerer) {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible()) {
             return;
         }
-        const QWidget* owner = box->parentWidget();
-        answerer.seen.push_back({box->text().toStdString(), box->windowTitle().toStdString(),
-                                 box->icon() == QMessageBox::Warning,
-                                 box->standardButtons() == QMessageBox::Ok,
-                                 owner != nullptr && owner->isVisible()});
-        QAbstractButton* ok = box->button(QMessageBox::Ok);
-        if (ok != nullptr) {
-            QTest::mouseClick(ok, Qt::LeftButton);
-        } else {
-            box->reject();
-        }
+        answerer.seen.push_back(SeenIn(*box));
+        Close(*box);
     }
 
     QTimer poll;
@@ -241,5 +264,28 @@ struct MessageAnswerer::Native {
 MessageAnswerer::MessageAnswerer() : native_(std::make_unique<Native>(*this)) {}
 
 MessageAnswerer::~MessageAnswerer() = default;
+
+// Watches every box as it is shown; the failure and the click come once the box's own event
+// loop runs, as a person's click would.
+struct UnansweredMessageGuard::Native : QObject {
+    Native() { QApplication::instance()->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box != nullptr && event->type() == QEvent::Show && LiveAnswerers() == 0) {
+            QTimer::singleShot(0, box, [box] {
+                const SeenMessage seen = SeenIn(*box);
+                ADD_FAILURE() << "a message box came up that no MessageAnswerer answers: title \""
+                              << seen.title << "\", text \"" << seen.text << "\"";
+                Close(*box);
+            });
+        }
+        return false;
+    }
+};
+
+UnansweredMessageGuard::UnansweredMessageGuard() : native_(std::make_unique<Native>()) {}
+
+UnansweredMessageGuard::~UnansweredMessageGuard() = default;
 
 }  // namespace testsupport

@@ -6,12 +6,16 @@
 
 #include <commctrl.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <stdexcept>
 #include <utility>
 
 #include "driver.h"
+#include "driver_win32.h"
 #include "program.h"
 #include "win32/native.h"
 
@@ -394,6 +398,51 @@ void Type(std::string_view characters) {
     }
 }
 
+void PressVirtualKey(UINT key, Modifiers held) {
+    const bool extended =
+        (key >= VK_PRIOR && key <= VK_DOWN) || key == VK_INSERT || key == VK_DELETE;
+    PostKey(key, extended, held, {});
+}
+
+void ClickAt(toolkit::Control& control, POINT at, Modifiers held, bool twice) {
+    const HWND hwnd = HwndOf(control);
+    MakeActive(RootOf(hwnd));
+    SetHeld(held, 0);
+    const WPARAM keys = (held.shift ? MK_SHIFT : 0) | (held.ctrl ? MK_CONTROL : 0);
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    static_cast<void>(::PostMessageW(hwnd, WM_MOUSEMOVE, keys, where));
+    static_cast<void>(::PostMessageW(hwnd, WM_LBUTTONDOWN, keys | MK_LBUTTON, where));
+    static_cast<void>(::PostMessageW(hwnd, WM_LBUTTONUP, keys, where));
+    if (twice) {
+        static_cast<void>(::PostMessageW(hwnd, WM_LBUTTONDBLCLK, keys | MK_LBUTTON, where));
+        static_cast<void>(::PostMessageW(hwnd, WM_LBUTTONUP, keys, where));
+    }
+    DeliverInput(WM_MOUSEFIRST, WM_MOUSELAST);
+    SetHeld(Modifiers{}, 0);
+}
+
+void Drag(toolkit::Control& control, POINT from, POINT to) {
+    const HWND hwnd = HwndOf(control);
+    MakeActive(RootOf(hwnd));
+    static_cast<void>(::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y)));
+    static_cast<void>(::PostMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON,
+                                     MAKELPARAM((from.x + to.x) / 2, (from.y + to.y) / 2)));
+    static_cast<void>(::PostMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y)));
+    static_cast<void>(::PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y)));
+    DeliverInput(WM_MOUSEFIRST, WM_MOUSELAST);
+}
+
+void Wheel(toolkit::Control& control, int notches) {
+    const HWND hwnd = HwndOf(control);
+    POINT centre = ClientCentre(hwnd);
+    static_cast<void>(::ClientToScreen(hwnd, &centre));
+    // The wheel goes to the focused window, with the point in screen coordinates.
+    const WPARAM delta =
+        MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(notches * WHEEL_DELTA)));
+    static_cast<void>(::PostMessageW(hwnd, WM_MOUSEWHEEL, delta, MAKELPARAM(centre.x, centre.y)));
+    DeliverInput(WM_MOUSEFIRST, WM_MOUSELAST);
+}
+
 void CloseBox(toolkit::Window& window) {
     // What the window manager sends for a click on the close box.
     ::SendMessageW(HwndOf(window), WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -537,105 +586,165 @@ bool BusyPointerOver(const toolkit::Control& control) {
     return ::GetCursor() == ::LoadCursorW(nullptr, IDC_WAIT);
 }
 
-struct MessageAnswerer::Native {
-    explicit Native(MessageAnswerer& owner) : owner_(owner) {
-        WNDCLASSEXW answererClass{};
-        answererClass.cbSize = sizeof(answererClass);
-        answererClass.lpfnWndProc = Proc;
-        answererClass.hInstance = ::GetModuleHandleW(nullptr);
-        answererClass.lpszClassName = L"NozokiMessageAnswerer";
-        static_cast<void>(::RegisterClassExW(&answererClass));
-        hwnd = ::CreateWindowExW(0, answererClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                 nullptr, answererClass.hInstance, nullptr);
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        // A timer's messages are dispatched by the message box's own modal loop too.
-        static_cast<void>(::SetTimer(hwnd, kAnswerTimer, kAnswerPollMilliseconds, nullptr));
-    }
-    ~Native() {
-        static_cast<void>(::KillTimer(hwnd, kAnswerTimer));
-        static_cast<void>(::DestroyWindow(hwnd));
-    }
-    Native(const Native&) = delete;
-    Native& operator=(const Native&) = delete;
+namespace {
 
-    static BOOL CALLBACK NoteBox(HWND hwnd, LPARAM boxes) {
-        if (ClassOf(hwnd) == L"#32770" && ::IsWindowVisible(hwnd)) {
-            reinterpret_cast<std::vector<HWND>*>(boxes)->push_back(hwnd);
-        }
-        return TRUE;
-    }
+// Whether the test program's guard is there, and the answerers that live now, newest last: the
+// guard's poll hands each box to the newest of them, so that no box is both answered and failed.
+struct BoxWatch {
+    bool guarded = false;
+    std::vector<MessageAnswerer*> answerers;
+};
 
-    // Records what a box shows the first time it is seen, and clicks its OK button; again
-    // after a while should the click not have closed it.
-    void Answer(HWND box) {
-        const auto [polls, first] = answered.try_emplace(box, 0);
-        if (!first) {
-            if (++polls->second % 25 == 0) {
-                Click(box);
-            }
-            return;
-        }
-        SeenMessage seen{};
-        seen.title = toolkit::win32::Utf8(toolkit::win32::TextOf(box));
-        const HWND owner = ::GetWindow(box, GW_OWNER);
-        seen.ownerShown = owner != nullptr && ::IsWindowVisible(owner);
-        HWND ok = nullptr;
-        int buttons = 0;
-        for (HWND child = ::GetWindow(box, GW_CHILD); child != nullptr;
-             child = ::GetWindow(child, GW_HWNDNEXT)) {
-            if (!::IsWindowVisible(child)) {
-                continue;
-            }
-            const std::wstring kind = ClassOf(child);
-            const LONG style = ::GetWindowLongW(child, GWL_STYLE);
-            if (_wcsicmp(kind.c_str(), L"Button") == 0) {
-                ++buttons;
-                ok = ::GetDlgCtrlID(child) == IDOK ? child : ok;
-            } else if (_wcsicmp(kind.c_str(), L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON) {
-                const auto icon = reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0));
-                seen.warningIcon = icon == ::LoadIconW(nullptr, IDI_WARNING);
-            } else if (_wcsicmp(kind.c_str(), L"Static") == 0) {
-                seen.text = toolkit::win32::Utf8(toolkit::win32::TextOf(child));
-            }
-        }
-        seen.okOnly = buttons == 1 && ok != nullptr;
-        owner_.seen.push_back(seen);
-        Click(box);
-    }
+BoxWatch& Watch() {
+    static BoxWatch watch;
+    return watch;
+}
 
-    static void Click(HWND box) {
-        const HWND button = ::GetDlgItem(box, IDOK);
-        if (button != nullptr) {
-            const LPARAM at = MAKELPARAM(2, 2);
-            static_cast<void>(::PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, at));
-            static_cast<void>(::PostMessageW(button, WM_LBUTTONUP, 0, at));
-        } else {
-            static_cast<void>(::PostMessageW(box, WM_COMMAND, IDCANCEL, 0));
+BOOL CALLBACK NoteBox(HWND hwnd, LPARAM boxes) {
+    if (ClassOf(hwnd) == L"#32770" && ::IsWindowVisible(hwnd)) {
+        reinterpret_cast<std::vector<HWND>*>(boxes)->push_back(hwnd);
+    }
+    return TRUE;
+}
+
+[[nodiscard]] SeenMessage SeenIn(HWND box) {
+    SeenMessage seen{};
+    seen.title = toolkit::win32::Utf8(toolkit::win32::TextOf(box));
+    const HWND owner = ::GetWindow(box, GW_OWNER);
+    seen.ownerShown = owner != nullptr && ::IsWindowVisible(owner);
+    HWND ok = nullptr;
+    int buttons = 0;
+    for (HWND child = ::GetWindow(box, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(child)) {
+            continue;
+        }
+        const std::wstring kind = ClassOf(child);
+        const LONG style = ::GetWindowLongW(child, GWL_STYLE);
+        if (_wcsicmp(kind.c_str(), L"Button") == 0) {
+            ++buttons;
+            ok = ::GetDlgCtrlID(child) == IDOK ? child : ok;
+        } else if (_wcsicmp(kind.c_str(), L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON) {
+            const auto icon = reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0));
+            seen.warningIcon = icon == ::LoadIconW(nullptr, IDI_WARNING);
+        } else if (_wcsicmp(kind.c_str(), L"Static") == 0) {
+            seen.text = toolkit::win32::Utf8(toolkit::win32::TextOf(child));
+        }
+    }
+    seen.okOnly = buttons == 1 && ok != nullptr;
+    return seen;
+}
+
+void ClickOk(HWND box) {
+    const HWND button = ::GetDlgItem(box, IDOK);
+    if (button != nullptr) {
+        const LPARAM at = MAKELPARAM(2, 2);
+        static_cast<void>(::PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, at));
+        static_cast<void>(::PostMessageW(button, WM_LBUTTONUP, 0, at));
+    } else {
+        static_cast<void>(::PostMessageW(box, WM_COMMAND, IDCANCEL, 0));
+    }
+}
+
+// Hands `onBox` every message box of the thread that comes on screen, at the next tick of a
+// timer: a timer's messages are dispatched by the box's own modal loop too. It then clicks OK,
+// and again after a while should the click not have closed the box.
+class BoxPoll {
+public:
+    BoxPoll(UINT milliseconds, std::function<void(HWND)> onBox) : onBox_(std::move(onBox)) {
+        WNDCLASSEXW pollClass{};
+        pollClass.cbSize = sizeof(pollClass);
+        pollClass.lpfnWndProc = Proc;
+        pollClass.hInstance = ::GetModuleHandleW(nullptr);
+        pollClass.lpszClassName = L"NozokiMessageBoxPoll";
+        static_cast<void>(::RegisterClassExW(&pollClass));
+        hwnd_ = ::CreateWindowExW(0, pollClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                  nullptr, pollClass.hInstance, nullptr);
+        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        static_cast<void>(::SetTimer(hwnd_, kAnswerTimer, milliseconds, nullptr));
+        clickAgain_ = std::max(1U, 500 / milliseconds);
+    }
+    ~BoxPoll() {
+        static_cast<void>(::KillTimer(hwnd_, kAnswerTimer));
+        static_cast<void>(::DestroyWindow(hwnd_));
+    }
+    BoxPoll(const BoxPoll&) = delete;
+    BoxPoll& operator=(const BoxPoll&) = delete;
+
+private:
+    void Tick() {
+        std::vector<HWND> boxes;
+        static_cast<void>(
+            ::EnumThreadWindows(::GetCurrentThreadId(), NoteBox, reinterpret_cast<LPARAM>(&boxes)));
+        std::erase_if(handled_, [](const auto& box) { return !::IsWindow(box.first); });
+        for (const HWND box : boxes) {
+            const auto [polls, first] = handled_.try_emplace(box, 0);
+            if (first) {
+                onBox_(box);
+                ClickOk(box);
+            } else if (++polls->second % clickAgain_ == 0) {
+                ClickOk(box);
+            }
         }
     }
 
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-        auto* native = reinterpret_cast<Native*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        if (native != nullptr && message == WM_TIMER && wParam == kAnswerTimer) {
-            std::vector<HWND> boxes;
-            static_cast<void>(::EnumThreadWindows(::GetCurrentThreadId(), NoteBox,
-                                                  reinterpret_cast<LPARAM>(&boxes)));
-            std::erase_if(native->answered, [](const auto& box) { return !::IsWindow(box.first); });
-            for (const HWND box : boxes) {
-                native->Answer(box);
-            }
+        auto* poll = reinterpret_cast<BoxPoll*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (poll != nullptr && message == WM_TIMER && wParam == kAnswerTimer) {
+            poll->Tick();
             return 0;
         }
         return ::DefWindowProcW(hwnd, message, wParam, lParam);
     }
 
-    MessageAnswerer& owner_;
-    HWND hwnd = nullptr;
-    std::map<HWND, int> answered;  // boxes clicked, and the polls since
+    std::function<void(HWND)> onBox_;
+    HWND hwnd_ = nullptr;
+    UINT clickAgain_ = 1;
+    std::map<HWND, UINT> handled_;  // boxes clicked, and the polls since
+};
+
+}  // namespace
+
+struct MessageAnswerer::Native {
+    explicit Native(MessageAnswerer& answerer) : owner(answerer) {
+        if (!Watch().guarded) {
+            throw std::logic_error("a MessageAnswerer needs the UnansweredMessageGuard of main()");
+        }
+        Watch().answerers.push_back(&owner);
+    }
+    ~Native() { std::erase(Watch().answerers, &owner); }
+    Native(const Native&) = delete;
+    Native& operator=(const Native&) = delete;
+
+    MessageAnswerer& owner;
 };
 
 MessageAnswerer::MessageAnswerer() : native_(std::make_unique<Native>(*this)) {}
 
 MessageAnswerer::~MessageAnswerer() = default;
+
+struct UnansweredMessageGuard::Native {
+    Native()
+        : poll(kAnswerPollMilliseconds, [](HWND box) {
+              const SeenMessage seen = SeenIn(box);
+              if (!Watch().answerers.empty()) {
+                  Watch().answerers.back()->seen.push_back(seen);
+                  return;
+              }
+              ADD_FAILURE() << "a message box came up that no MessageAnswerer answers: title \""
+                            << seen.title << "\", text \"" << seen.text << "\"";
+          }) {
+        Watch().guarded = true;
+    }
+    ~Native() { Watch().guarded = false; }
+    Native(const Native&) = delete;
+    Native& operator=(const Native&) = delete;
+
+    BoxPoll poll;
+};
+
+UnansweredMessageGuard::UnansweredMessageGuard() : native_(std::make_unique<Native>()) {}
+
+UnansweredMessageGuard::~UnansweredMessageGuard() = default;
 
 }  // namespace testsupport

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -12,6 +13,8 @@ public:
     FixtureProcess();
     // Runs the fixture from another file: a copy of it, or a link to it.
     explicit FixtureProcess(const std::string& executable);
+    // Runs it with this command line, its first word (argv[0]) included.
+    FixtureProcess(const std::string& executable, const std::vector<std::string>& commandLine);
     ~FixtureProcess();
     FixtureProcess(const FixtureProcess&) = delete;
     FixtureProcess& operator=(const FixtureProcess&) = delete;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "fixture_layout.h"
 #include "fixture_process.h"
@@ -51,17 +52,26 @@ private:
 
 FixtureProcess::FixtureProcess() : FixtureProcess(ExecutablePath()) {}
 
-FixtureProcess::FixtureProcess(const std::string& executable) {
+FixtureProcess::FixtureProcess(const std::string& executable)
+    : FixtureProcess(executable, {executable}) {}
+
+FixtureProcess::FixtureProcess(const std::string& executable,
+                               const std::vector<std::string>& commandLine) {
     Pipe input;
     Pipe output;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input.read(), STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output.write(), STDOUT_FILENO);
-    std::string path = executable;
-    char* argv[] = {path.data(), nullptr};
+    std::vector<std::string> words = commandLine;
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
     pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, path.c_str(), &actions, nullptr, argv, environ);
+    const int spawned =
+        ::posix_spawn(&child, executable.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         throw std::runtime_error(std::string("cannot start the fixture: ") +

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "fixture_layout.h"
 #include "fixture_process.h"
@@ -39,7 +40,11 @@ private:
 
 FixtureProcess::FixtureProcess() : FixtureProcess(ExecutablePath()) {}
 
-FixtureProcess::FixtureProcess(const std::string& executable) {
+FixtureProcess::FixtureProcess(const std::string& executable)
+    : FixtureProcess(executable, {executable}) {}
+
+FixtureProcess::FixtureProcess(const std::string& executable,
+                               const std::vector<std::string>& commandLine) {
     SECURITY_ATTRIBUTES inheritable{};
     inheritable.nLength = sizeof(inheritable);
     inheritable.bInheritHandle = TRUE;
@@ -59,9 +64,13 @@ FixtureProcess::FixtureProcess(const std::string& executable) {
     startup.hStdOutput = outputWrite.get();
     startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION started{};
-    std::string commandLine = "\"" + executable + "\"";
-    if (!::CreateProcessA(executable.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                          nullptr, nullptr, &startup, &started)) {
+    // Words are quoted whole; none of those the tests pass holds a quote.
+    std::string words;
+    for (const std::string& word : commandLine) {
+        words += (words.empty() ? "\"" : " \"") + word + "\"";
+    }
+    if (!::CreateProcessA(executable.c_str(), words.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                          nullptr, &startup, &started)) {
         Fail("CreateProcess");
     }
     static_cast<void>(::CloseHandle(started.hThread));

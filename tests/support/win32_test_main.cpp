@@ -1,7 +1,7 @@
-// Runs GoogleTest with the Win32 toolkit set up, as main() sets it up for the program, in a
-// window station and on a desktop of the test's own: the clipboard is per window station, and
-// the foreground, the active window and the focus are per desktop, so tests that run side by
-// side do not take them from one another.
+// Runs GoogleTest with the Win32 toolkit set up, as main() sets it up for the program, on a
+// desktop of the test's own: the foreground, the active window and the focus are per desktop,
+// so tests that run side by side do not take them from one another. A message box that no test
+// answers fails the test that opened it.
 
 #include <windows.h>
 
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "driver.h"
 #include "program.h"
 
 namespace {
@@ -18,10 +19,12 @@ class OwnDesktop {
 public:
     OwnDesktop() {
         const std::wstring name = L"nozoki-test-" + std::to_wstring(::GetCurrentProcessId());
+        // The clipboard is the window station's: one of its own keeps tests that copy and paste
+        // side by side from reading each other's.
         station_ = ::CreateWindowStationW(name.c_str(), 0, GENERIC_ALL, nullptr);
         if (station_ == nullptr || !::SetProcessWindowStation(station_)) {
             std::fprintf(stderr,
-                         "no window station of its own (%lu): the tests share a clipboard\n",
+                         "no window station of its own (%lu): the tests share one clipboard\n",
                          ::GetLastError());
         }
         desktop_ = ::CreateDesktopW(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
@@ -52,5 +55,6 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     const OwnDesktop desktop;
     toolkit::Application application(argv[0]);
+    const testsupport::UnansweredMessageGuard guard;
     return RUN_ALL_TESTS();
 }

@@ -162,6 +162,21 @@ TEST_F(DumpRequestEntry, ACancelClickStopsAReDumpAfterTheCurrentByte) {
     EXPECT_EQ(text, "\r\n" + ExpectedListing(fixture::kLargeBase, KnownHex(0, written)));
 }
 
+TEST_F(DumpRequestEntry, ACancelIsAnsweredWhileTheLastLinesGoIntoTheBox) {
+    // A 1 MiB listing has 65536 lines and its opening break: the click comes near its end.
+    bool hidden = false;
+    testsupport::OnceTheListingHolds(controls_->listing, 60000, [&] {
+        hidden = !controls_->listing.IsVisible();
+        testsupport::Click(controls_->cancel);
+    });
+    Request("40000000", "1048576");
+    EXPECT_TRUE(hidden);
+    EXPECT_TRUE(window_->state().CancelRequested);
+    const std::string text = controls_->listing.Text();
+    EXPECT_EQ(text.substr(0, 2), "\r\n");
+    EXPECT_GE(controls_->listing.LineCount(), 60000);
+}
+
 TEST_F(DumpRequestEntry, ADumpAfterACancelledOneWritesItsWholeListing) {
     testsupport::Later(50, [&] { testsupport::Click(controls_->cancel); });
     Request("40000000", "1048576");
@@ -359,17 +374,71 @@ TEST_F(DumpRequestEntry, TheKeyFiltersOfTheThreeBoxes) {
     }
 }
 
-TEST_F(DumpRequestEntry, EnterInTheByteCountMovesPastTheDumpButtonWhileADumpRuns) {
+TEST_F(DumpRequestEntry, EnterInTheByteCountMovesToCancelWhileADumpRuns) {
     std::string focusAfterEnter;
+    std::string focusAfterTab;
     testsupport::Later(0, [&] {
         controls_->bytes.Focus();
         testsupport::Press(Key::Return);
         testsupport::ProcessEvents();
         focusAfterEnter = FocusedName(*window_);
+        // Tab keeps the plain tab order, past the disabled 再ダンプ.
+        controls_->bytes.Focus();
+        testsupport::Press(Key::Tab);
+        testsupport::ProcessEvents();
+        focusAfterTab = FocusedName(*window_);
         testsupport::Click(controls_->cancel);
     });
     Request("40000000", "1048576");
-    EXPECT_EQ(focusAfterEnter, "cmdEnd");
+    EXPECT_EQ(focusAfterEnter, "cmdCancel");
+    EXPECT_EQ(focusAfterTab, "cmdEnd");
+    EXPECT_TRUE(window_->state().CancelRequested);
+}
+
+// One more Enter or Space while a re-dump runs, as from a key pressed twice or held, lands on
+// キャンセル: the dump stops, the window stays, and the focus goes back to 再ダンプ.
+TEST_F(DumpRequestEntry, ASecondKeyDuringAReDumpCancelsIt) {
+    struct Case {
+        const char* what;
+        std::function<void()> start;
+        Key again;
+    };
+    const Case cases[] = {
+        {"enter twice", [] { testsupport::Press(Key::Return); }, Key::Return},
+        {"space twice", [] { testsupport::Press(Key::Space); }, Key::Space},
+        {"keypad enter twice", [] { testsupport::Press(Key::KeypadEnter); }, Key::KeypadEnter},
+        {"a click, then enter", [this] { testsupport::Click(controls_->dump); }, Key::Return},
+        {"a click, then space", [this] { testsupport::Click(controls_->dump); }, Key::Space},
+    };
+    for (const Case& c : cases) {
+        controls_->address.SetText("40000000");
+        controls_->bytes.SetText("1048576");
+        controls_->dump.Focus();
+        std::string focusDuringDump;
+        testsupport::Later(0, [&] {
+            focusDuringDump = FocusedName(*window_);
+            if (focusDuringDump == "cmdEnd") {
+                // The key would end the test program with the window.
+                ADD_FAILURE() << c.what << ": the focus is on 終了 during the dump";
+                testsupport::Click(controls_->cancel);
+                return;
+            }
+            testsupport::Press(c.again);
+        });
+        c.start();
+        testsupport::ProcessEvents();
+
+        EXPECT_EQ(focusDuringDump, "cmdCancel") << c.what;
+        EXPECT_TRUE(window_->state().CancelRequested) << c.what;
+        EXPECT_TRUE(window_->IsVisible()) << c.what;
+        EXPECT_EQ(testsupport::ShownWindows().size(), 1u) << c.what;
+        EXPECT_TRUE(controls_->listing.IsVisible()) << c.what;
+        EXPECT_TRUE(controls_->dump.IsEnabled()) << c.what;
+        EXPECT_FALSE(controls_->cancel.IsEnabled()) << c.what;
+        EXPECT_EQ(FocusedName(*window_), "cmdDump") << c.what;
+        // The cancelled listing keeps its opening line break.
+        EXPECT_EQ(controls_->listing.Text().substr(0, 2), "\r\n") << c.what;
+    }
 }
 
 }  // namespace

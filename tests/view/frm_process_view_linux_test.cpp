@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -14,6 +15,8 @@
 #include "driver.h"
 #include "held_child_linux.h"
 #include "kernel.h"
+#include "process_operation.h"
+#include "string_list.h"
 #include "view_test_support.h"
 
 namespace {
@@ -24,10 +27,11 @@ constexpr std::size_t kMarkerSize = 4096;
 // A page at a fixed address whose bytes the children of the test process inherit.
 class Marker {
 public:
-    Marker()
-        : page_(static_cast<std::uint8_t*>(::mmap(
-              reinterpret_cast<void*>(std::uintptr_t{kMarkerBase}), kMarkerSize,
-              PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0))) {}
+    explicit Marker(std::uint32_t base = kMarkerBase)
+        : base_(base),
+          page_(static_cast<std::uint8_t*>(::mmap(
+              reinterpret_cast<void*>(std::uintptr_t{base}), kMarkerSize, PROT_READ | PROT_WRITE,
+              MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0))) {}
     ~Marker() {
         if (valid()) {
             ::munmap(page_, kMarkerSize);
@@ -36,11 +40,12 @@ public:
     Marker(const Marker&) = delete;
     Marker& operator=(const Marker&) = delete;
     [[nodiscard]] bool valid() const {
-        return page_ == reinterpret_cast<std::uint8_t*>(std::uintptr_t{kMarkerBase});
+        return page_ == reinterpret_cast<std::uint8_t*>(std::uintptr_t{base_});
     }
     void Fill(std::uint8_t value) { std::memset(page_, value, kMarkerSize); }
 
 private:
+    std::uint32_t base_;
     std::uint8_t* page_;
 };
 
@@ -99,6 +104,63 @@ TEST(DumpWindowOnLinux, AReDumpAfterTheTargetsIdWentToANewProcessListsNothingOfI
     EXPECT_EQ(answerer.seen[0].text, "プロセスのオープンに失敗しました");
     EXPECT_EQ(controls.listing.Text(), listing);
     EXPECT_EQ(window->state().HexText, std::string(2048, '1'));
+}
+
+// The process picked from the list is the one that held the ID then: a new process that has
+// since been given the ID is not dumped in its place.
+TEST(DumpWindowOnLinux, OpensNotOnANewProcessThatGotTheIdOfTheOneListed) {
+    Marker marker(0x00400000);
+    if (!marker.valid()) {
+        GTEST_SKIP() << "the test program has memory at 00400000 here";
+    }
+    marker.Fill(0x11);
+    auto target = std::make_unique<testsupport::HeldChild>();
+    ASSERT_GT(target->pid(), 0);
+    const pid_t id = target->pid();
+    testsupport::StringList names;
+    testsupport::StringList ids;
+    ProcessOperation::StartTimes starts;
+    ASSERT_EQ(ProcessOperation::ListProcesses(names, ids, starts),
+              ProcessOperation::ListResult::Listed);
+    const auto row = std::find(ids.rows.begin(), ids.rows.end(), std::to_string(id));
+    ASSERT_NE(row, ids.rows.end());
+    const std::optional<std::uint64_t> listed =
+        starts.at(static_cast<std::size_t>(row - ids.rows.begin()));
+    ASSERT_TRUE(listed.has_value());
+    const testsupport::FixedPid chosen(id, listed);
+    {
+        testsupport::MessageAnswerer answerer;
+        const auto window = testsupport::OpenView(chosen);
+        EXPECT_TRUE(answerer.seen.empty());
+        EXPECT_EQ(window->state().HexText, std::string(2048, '1'));
+    }
+
+    target.reset();
+    WaitForClockPast(*listed);
+    marker.Fill(0x22);
+    const testsupport::HeldChild newcomer(id);
+    if (newcomer.pid() < 0) {
+        GTEST_SKIP() << "cannot ask for a process ID here (clone3 with set_tid needs "
+                        "CAP_CHECKPOINT_RESTORE): "
+                     << std::strerror(newcomer.error());
+    }
+    ASSERT_EQ(newcomer.pid(), id);
+    {
+        // The newcomer itself can be read.
+        testsupport::MessageAnswerer answerer;
+        const testsupport::FixedPid current(id);
+        const auto window = testsupport::OpenView(current);
+        EXPECT_TRUE(answerer.seen.empty());
+        EXPECT_EQ(window->state().HexText, std::string(2048, '2'));
+    }
+    testsupport::MessageAnswerer answerer;
+    const auto window = testsupport::OpenView(chosen);
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, "プロセスのオープンに失敗しました");
+    EXPECT_EQ(answerer.seen[0].title, "オープンエラー");
+    EXPECT_FALSE(answerer.seen[0].ownerShown);
+    EXPECT_EQ(testsupport::ViewControls(*window).listing.Text(), "");
+    EXPECT_EQ(window->state().HexText, "");
 }
 
 }  // namespace

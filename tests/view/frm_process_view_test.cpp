@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "driver.h"
@@ -117,6 +119,80 @@ TEST_F(DumpWindow, TabFollowsTheTabOrderPastWhatCannotTakeTheFocus) {
                                                     "txtAddress"}));
 }
 
+// What a key press does in the control that has the focus: the text that typing 5 leaves in an
+// emptied box, or the count that the up arrow on the spinner leaves in the byte-count box.
+std::string KeyEffect(const toolkit::Window& window, toolkit::Control& control) {
+    if (auto* box = dynamic_cast<toolkit::TextBox*>(&control)) {
+        box->SetText("");
+        testsupport::Type("5");
+        return box->Text();
+    }
+    if (auto* listing = dynamic_cast<toolkit::RichTextBox*>(&control)) {
+        listing->SetText("");
+        testsupport::Type("5");
+        return listing->Text();
+    }
+    auto& bytes = testsupport::Find<toolkit::TextBox>(window, "txtBytes");
+    bytes.SetText("1024");
+    testsupport::Press(testsupport::Key::Up);
+    return bytes.Text();
+}
+
+// Disabling or hiding the control that has the focus moves it on, as Tab would, to the next
+// control that can take it, which then gets the keys.
+TEST_F(DumpWindow, TheFocusMovesOnFromAControlThatIsDisabledOrHidden) {
+    const FixedPid source = TargetPid();
+    const auto window = OpenView(source);
+    struct Case {
+        const char* what;
+        std::vector<const char*> disabledBefore;
+        const char* focused;
+        bool hide;  // hidden rather than disabled
+        const char* next;
+        const char* effect;  // of a key there
+    };
+    const Case cases[] = {
+        {"a disabled box", {}, "txtAddress", false, "txtBytes", "5"},
+        {"the hidden listing", {}, "rtxtProcessDump", true, "txtAddress", "5"},
+        {"past a disabled box", {"txtAddress"}, "rtxtProcessDump", true, "txtBytes", "5"},
+        {"a disabled button", {}, "cmdEnd", false, "updBytes", "2048"},
+        {"round to the first", {}, "updBytes", false, "rtxtProcessDump", "5"},
+        {"a hidden spinner", {}, "updBytes", true, "rtxtProcessDump", "5"},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : c.disabledBefore) {
+            window->Find(name)->SetEnabled(false);
+        }
+        toolkit::Control& focused = *window->Find(c.focused);
+        focused.Focus();
+        testsupport::ProcessEvents();
+        ASSERT_EQ(FocusedName(*window), c.focused) << c.what;
+        if (c.hide) {
+            focused.SetVisible(false);
+        } else {
+            focused.SetEnabled(false);
+        }
+        testsupport::ProcessEvents();
+
+        EXPECT_EQ(FocusedName(*window), c.next) << c.what;
+        EXPECT_EQ(KeyEffect(*window, *window->Find(c.next)), c.effect) << c.what;
+        for (toolkit::Control* control : window->controls()) {
+            control->SetEnabled(control->Name() != "cmdCancel");
+            control->SetVisible(true);
+        }
+    }
+
+    // In a window not yet shown, the focus it gets when shown moves on the same way.
+    view::frmProcessView unshown(source);
+    toolkit::Control& address = *unshown.Find("txtAddress");
+    address.Focus();
+    address.SetEnabled(false);
+    unshown.Show();
+    testsupport::Activate(unshown);
+    EXPECT_EQ(FocusedName(unshown), "txtBytes");
+    EXPECT_EQ(KeyEffect(unshown, *unshown.Find("txtBytes")), "5");
+}
+
 TEST_F(DumpWindow, TheListingAndItsHeaderShareOneFixedPitchFont) {
     const FixedPid source = TargetPid();
     const auto window = OpenView(source);
@@ -205,6 +281,36 @@ TEST_F(DumpWindow, AFailedFirstReadIsReportedBeforeTheWindowOpensEmpty) {
     }
 }
 
+// After a failed first read the window opens empty, with the listing box ready for typing.
+TEST(DumpWindowFocus, AfterAFailedFirstReadTheListingBoxHasTheFocus) {
+    testsupport::FakeServices fake;
+    constexpr std::uint32_t kRefused = 8;
+    constexpr std::uint32_t kUnmapped = 9;
+    fake.refused.insert(kRefused);
+    fake.processes[kUnmapped] = {{0x10000000, std::vector<std::uint8_t>(1024, 0x5A), true}};
+    constexpr std::uint64_t kStarted = 100;
+    fake.startTimes[kUnmapped] = kStarted;
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {kRefused, "オープンエラー"},
+        {kUnmapped, "リードエラー"},
+    };
+    for (const auto& [pid, title] : cases) {
+        MessageAnswerer answerer;
+        const FixedPid source(static_cast<std::int32_t>(pid), kStarted);
+        view::frmProcessView window(source, fake);
+        window.Show();
+        testsupport::Activate(window);
+        const ViewControls controls(window);
+        ASSERT_EQ(answerer.seen.size(), 1u) << title;
+        EXPECT_EQ(answerer.seen[0].title, title);
+
+        EXPECT_EQ(FocusedName(window), "rtxtProcessDump") << title;
+        testsupport::Type("a0");
+        testsupport::ProcessEvents();
+        EXPECT_EQ(controls.listing.Text(), "A0") << title;
+    }
+}
+
 // A process ID the kernel has handed to a new process names someone else: a re-dump then
 // answers as for a process that cannot be opened, and keeps the listing of the real target.
 TEST(DumpWindowTarget, ADumpOfAProcessThatIsNoLongerTheTargetIsAnOpenError) {
@@ -212,7 +318,7 @@ TEST(DumpWindowTarget, ADumpOfAProcessThatIsNoLongerTheTargetIsAnOpenError) {
     constexpr std::uint32_t kPid = 8;
     fake.processes[kPid] = {{0x00400000, std::vector<std::uint8_t>(2048, 0x5A), true}};
     fake.startTimes[kPid] = 100;
-    const FixedPid source(static_cast<std::int32_t>(kPid));
+    const FixedPid source(static_cast<std::int32_t>(kPid), 100);
     view::frmProcessView window(source, fake);
     window.Show();
     const ViewControls controls(window);
@@ -244,6 +350,49 @@ TEST(DumpWindowTarget, ADumpOfAProcessThatIsNoLongerTheTargetIsAnOpenError) {
     }
 }
 
+// The chosen process is the one that held the ID when the list was taken: unless the process
+// that holds it now is known to be that one, the window opens on nothing, as for a process that
+// has ended, and opens no other.
+TEST(DumpWindowTarget, OpensOnlyOnTheProcessThatWasChosen) {
+    struct Case {
+        const char* what;
+        std::optional<std::uint64_t> listed;
+        std::optional<std::uint64_t> now;
+        bool dumped;
+    };
+    const Case cases[] = {
+        {"the same process", 100, 100, true},
+        {"another process got the ID", 100, 200, false},
+        {"unknown when listed", std::nullopt, 100, false},
+        {"unknown now", 100, std::nullopt, false},
+        {"unknown both times", std::nullopt, std::nullopt, false},
+    };
+    constexpr std::uint32_t kPid = 8;
+    for (const Case& c : cases) {
+        testsupport::FakeServices fake;
+        fake.processes[kPid] = {{0x00400000, std::vector<std::uint8_t>(1024, 0x5A), true}};
+        fake.startTimes[kPid] = c.now;
+        const FixedPid source(static_cast<std::int32_t>(kPid), c.listed);
+        MessageAnswerer answerer;
+        view::frmProcessView window(source, fake);
+        window.Show();
+        const ViewControls controls(window);
+        EXPECT_EQ(window.state().TargetPid, static_cast<std::int32_t>(kPid)) << c.what;
+        if (c.dumped) {
+            EXPECT_TRUE(answerer.seen.empty()) << c.what;
+            EXPECT_EQ(controls.listing.LineCount(), 64) << c.what;
+            continue;
+        }
+        ASSERT_EQ(answerer.seen.size(), 1u) << c.what;
+        EXPECT_EQ(answerer.seen[0].text, "プロセスのオープンに失敗しました") << c.what;
+        EXPECT_EQ(answerer.seen[0].title, "オープンエラー") << c.what;
+        EXPECT_FALSE(answerer.seen[0].ownerShown) << c.what;
+        EXPECT_EQ(controls.listing.Text(), "") << c.what;
+        EXPECT_EQ(window.state().HexText, "") << c.what;
+        EXPECT_EQ(fake.CountCalls("OpenProcess"), 0) << c.what;
+    }
+}
+
 using DumpWindowDeathTest = DumpWindow;
 
 TEST_F(DumpWindowDeathTest, EndDuringADumpAndClosingTheWindowEndTheProgramAtOnce) {
@@ -256,6 +405,20 @@ TEST_F(DumpWindowDeathTest, EndDuringADumpAndClosingTheWindowEndTheProgramAtOnce
             testsupport::Click(controls.dump);
         },
         [](view::frmProcessView& window, const ViewControls&) { testsupport::CloseBox(window); },
+        [](view::frmProcessView&, const ViewControls& controls) {
+            controls.address.SetText("40000000");
+            controls.bytes.SetText("1048576");
+            testsupport::OnceTheListingHolds(controls.listing, 60000,
+                                             [&] { testsupport::Click(controls.end); });
+            testsupport::Click(controls.dump);
+        },
+        [](view::frmProcessView& window, const ViewControls& controls) {
+            controls.address.SetText("40000000");
+            controls.bytes.SetText("1048576");
+            testsupport::OnceTheListingHolds(controls.listing, 60000,
+                                             [&] { testsupport::CloseBox(window); });
+            testsupport::Click(controls.dump);
+        },
     };
     for (const auto& way : ways) {
         EXPECT_EXIT(

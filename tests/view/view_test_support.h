@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "fixture_process.h"
 #include "frm_process_view.h"
 #include "hex.h"
+#include "kernel.h"
 #include "process_operation.h"
 #include "rich_text_box.h"
 #include "text_box.h"
@@ -19,10 +22,16 @@
 
 namespace testsupport {
 
+// A chosen process: by default the one that holds the ID now.
 struct FixedPid final : view::PidSource {
-    explicit FixedPid(std::int32_t pid) : pid(pid) {}
+    explicit FixedPid(std::int32_t pid)
+        : FixedPid(pid,
+                   kernel::SystemServices().ProcessStartTime(static_cast<std::uint32_t>(pid))) {}
+    FixedPid(std::int32_t pid, std::optional<std::uint64_t> start) : pid(pid), start(start) {}
     std::int32_t PID() const override { return pid; }
+    std::optional<std::uint64_t> PIDStartTime() const override { return start; }
     std::int32_t pid;
+    std::optional<std::uint64_t> start;
 };
 
 // Test suites whose tests share one target process.
@@ -32,6 +41,29 @@ protected:
     static void TearDownTestSuite() { target_.reset(); }
     static inline std::unique_ptr<FixtureProcess> target_;
 };
+
+// Runs `step` from inside the dump's event processing once the hidden listing box holds at
+// least `lines` lines, looking every millisecond. A dump that ends first, or a listing that
+// stops growing for some seconds, fails the test instead.
+inline void OnceTheListingHolds(const toolkit::RichTextBox& listing, int lines,
+                                std::function<void()> step) {
+    auto look = std::make_shared<std::function<void(int)>>();
+    *look = [&listing, lines, step = std::move(step), look](int looks) {
+        if (listing.IsVisible() || looks == 0) {
+            ADD_FAILURE() << "the dump ended or stalled before its listing held " << lines
+                          << " lines: it holds " << listing.LineCount();
+            *look = nullptr;
+            return;
+        }
+        if (listing.LineCount() >= lines) {
+            step();
+            *look = nullptr;
+            return;
+        }
+        Later(1, [look, looks] { (*look)(looks - 1); });
+    };
+    Later(1, [look] { (*look)(5000); });
+}
 
 // The listing of `hex` from `start`, built line by line, with CR LF between lines.
 inline std::string ExpectedListing(std::uint32_t start, const std::string& hex) {

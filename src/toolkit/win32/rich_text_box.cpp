@@ -2,15 +2,17 @@
 
 #include <windows.h>
 
-#include <commctrl.h>
+#include <imm.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
+#include "listing_text.h"
 #include "win32/key_hook_filter.h"
 #include "win32/native.h"
-#include "win32/subclass.h"
 
 namespace toolkit {
 
@@ -18,118 +20,807 @@ namespace win32 {
 
 namespace {
 
-constexpr DWORD kListingStyle = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
-                                ES_AUTOVSCROLL | ES_AUTOHSCROLL;
+using Motion = ListingText::Motion;
 
-// A multi-line edit box in a window with a dialog manager moves the focus on Tab and closes
-// the window on Escape itself; here Tab goes to the dialog manager, Escape does nothing, and a
-// Tab into the listing does not select all of it.
-LRESULT ListingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR) {
-    switch (message) {
-        case WM_GETDLGCODE: {
-            LRESULT code = ::DefSubclassProc(hwnd, message, wParam, lParam) & ~DLGC_HASSETSEL;
-            const auto* pending = reinterpret_cast<const MSG*>(lParam);
-            if (pending != nullptr && pending->message == WM_KEYDOWN &&
-                (pending->wParam == VK_TAB || pending->wParam == VK_ESCAPE)) {
-                code &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB);
-            }
-            return code;
-        }
-        default:
-            break;
-    }
-    return ::DefSubclassProc(hwnd, message, wParam, lParam);
+constexpr DWORD kListingStyle = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL;
+// A copy up to this many characters goes onto the clipboard at once, so that it outlives the
+// program; a longer one is made only when a paste asks for it.
+constexpr std::size_t kCopiedAtOnce = std::size_t{1} << 20;
+
+enum Command : UINT { kCut = 1, kCopy, kPaste, kDelete, kSelectAll };
+
+[[nodiscard]] bool Held(int key) {
+    return ::GetKeyState(key) < 0;
 }
 
-// The listing box. What is written while it is hidden is gathered and goes into the edit box
-// whole, in one WM_SETTEXT, when it is shown: the edit box lays every line out anew on each
-// change, so a listing put in piece by piece would cost that once per piece.
+// A DC of the view with its font chosen, for measuring text.
+class FontDc {
+public:
+    FontDc(HWND hwnd, HFONT font) : hwnd_(hwnd), dc_(::GetDC(hwnd)) {
+        previous_ = ::SelectObject(dc_, font);
+    }
+    ~FontDc() {
+        static_cast<void>(::SelectObject(dc_, previous_));
+        static_cast<void>(::ReleaseDC(hwnd_, dc_));
+    }
+    FontDc(const FontDc&) = delete;
+    FontDc& operator=(const FontDc&) = delete;
+    [[nodiscard]] HDC get() const { return dc_; }
+
+private:
+    HWND hwnd_;
+    HDC dc_;
+    HGDIOBJ previous_ = nullptr;
+};
+
+class OwnedMenu {
+public:
+    OwnedMenu() : menu_(::CreatePopupMenu()) {}
+    ~OwnedMenu() { static_cast<void>(::DestroyMenu(menu_)); }
+    OwnedMenu(const OwnedMenu&) = delete;
+    OwnedMenu& operator=(const OwnedMenu&) = delete;
+    [[nodiscard]] HMENU get() const { return menu_; }
+
+private:
+    HMENU menu_;
+};
+
+// Opens the clipboard for `hwnd` and closes it again. Another program may hold it open for a
+// moment, so a few tries are made.
+class OpenedClipboard {
+public:
+    explicit OpenedClipboard(HWND hwnd) {
+        for (int tries = 0; tries < 10 && !open_; ++tries) {
+            open_ = ::OpenClipboard(hwnd) != FALSE;
+            if (!open_) {
+                ::Sleep(5);
+            }
+        }
+    }
+    ~OpenedClipboard() {
+        if (open_) {
+            static_cast<void>(::CloseClipboard());
+        }
+    }
+    OpenedClipboard(const OpenedClipboard&) = delete;
+    OpenedClipboard& operator=(const OpenedClipboard&) = delete;
+    [[nodiscard]] bool open() const { return open_; }
+
+private:
+    bool open_ = false;
+};
+
+[[nodiscard]] int Extent(HDC dc, std::u16string_view text) {
+    SIZE size{};
+    if (!text.empty()) {
+        static_cast<void>(::GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.data()),
+                                                  static_cast<int>(text.size()), &size));
+    }
+    return size.cx;
+}
+
+// `text` as a block of CF_UNICODETEXT, or nullptr where there is no memory for it.
+[[nodiscard]] HGLOBAL UnicodeBlock(std::u16string_view text) {
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    auto* units = static_cast<char16_t*>(::GlobalLock(block));
+    std::copy(text.begin(), text.end(), units);
+    units[text.size()] = u'\0';
+    static_cast<void>(::GlobalUnlock(block));
+    return block;
+}
+
+LRESULT CALLBACK ListingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+[[nodiscard]] const wchar_t* ListingClass() {
+    static const ATOM atom = [] {
+        WNDCLASSEXW listingClass{};
+        listingClass.cbSize = sizeof(listingClass);
+        listingClass.style = CS_DBLCLKS;
+        listingClass.lpfnWndProc = ListingProc;
+        listingClass.hInstance = ::GetModuleHandleW(nullptr);
+        listingClass.hCursor = ::LoadCursorW(nullptr, IDC_IBEAM);
+        listingClass.lpszClassName = L"NozokiListing";
+        return ::RegisterClassExW(&listingClass);
+    }();
+    return reinterpret_cast<const wchar_t*>(std::uintptr_t{atom});
+}
+
+// The listing box: a view of its own that holds the text once and lays out only the lines in
+// sight, since the system's edit box lays out every line anew on each change of a long text.
 struct Listing final : NativeControl {
     Listing(NativeWindow& window, const Place& place)
-        : NativeControl(window, place, L"EDIT", kListingStyle, WS_EX_CLIENTEDGE, L"") {
-        // The limit is only on typing; the listing itself is set whole.
-        ::SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);
-        InstallSubclass<ListingProc>(hwnd, SubclassId::Listing);
+        : NativeControl(window, place, ListingClass(), kListingStyle, WS_EX_CLIENTEDGE, L"") {
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        static_cast<void>(::ImmAssociateContextEx(hwnd, nullptr, 0));
+        Refresh();
+    }
+    ~Listing() override {
+        RenderCopy();
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     }
 
-    void SetText(std::string_view text) {
-        gathered.clear();
-        static_cast<void>(::SetWindowTextW(hwnd, Wide(text).c_str()));
+    [[nodiscard]] bool Shown() const {
+        return (::GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
     }
-    [[nodiscard]] std::string Text() const { return Utf8(TextOf(hwnd)) + gathered; }
-    void Clear() {
-        gathered.clear();
-        gathered.shrink_to_fit();
-        static_cast<void>(::SetWindowTextW(hwnd, L""));
-    }
-    void Append(std::string_view text) {
-        gathered += text;
-        if (::IsWindowVisible(hwnd)) {
-            Flush();
+
+    // Before the text changes, a copy still to be made is made from the text it was taken of.
+    void Changing() {
+        if (copyPending) {
+            RenderCopy();
         }
+    }
+    void Changed(bool scrollToCaret) {
+        if (!Shown()) {
+            return;
+        }
+        Refresh();
+        if (scrollToCaret) {
+            ScrollToCaret();
+        }
+        PlaceCaret();
+    }
+
+    void SetText(std::string_view utf8) {
+        Changing();
+        text.SetText(utf8);
+        topLine = 0;
+        scrollX = 0;
+        Changed(false);
+    }
+    void Clear() {
+        Changing();
+        text.Clear();
+        topLine = 0;
+        scrollX = 0;
+        Changed(false);
+    }
+    void Append(std::string_view utf8) {
+        Changing();
+        text.Append(utf8);
+        Changed(false);
     }
     void DropOpeningBreak() {
-        if (EditLength() == 0) {
-            if (gathered.starts_with("\r\n")) {
-                gathered.erase(0, 2);
-            }
-            return;
-        }
-        Flush();
-        const auto firstLine = ::SendMessageW(hwnd, EM_LINELENGTH, 0, 0);
-        if (firstLine == 0 && ::SendMessageW(hwnd, EM_GETLINECOUNT, 0, 0) > 1) {
-            ::SendMessageW(hwnd, EM_SETSEL, 0, 2);
-            ::SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
-        }
+        Changing();
+        text.DropOpeningBreak();
+        Changed(false);
     }
-    [[nodiscard]] int LineCount() const {
-        // What is gathered goes on from the edit box's last line.
-        const auto lines = static_cast<int>(::SendMessageW(hwnd, EM_GETLINECOUNT, 0, 0));
-        return lines + static_cast<int>(std::count(gathered.begin(), gathered.end(), '\n'));
-    }
-    void Showing() override { Flush(); }
-
-    // Moves what is gathered into the edit box: all of it at once into an empty box, else at
-    // the end of its text.
-    void Flush() {
-        if (gathered.empty()) {
-            return;
-        }
-        const std::wstring text = Wide(gathered);
-        gathered.clear();
-        gathered.shrink_to_fit();
-        const int length = EditLength();
-        if (length == 0) {
-            static_cast<void>(::SetWindowTextW(hwnd, text.c_str()));
-            return;
-        }
-        ::SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(length), length);
-        ::SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-    }
-    [[nodiscard]] int EditLength() const {
-        return static_cast<int>(::SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0));
-    }
+    void Showing() override { Refresh(); }
 
     void ApplyDpi() override {
         NativeControl::ApplyDpi();
         ApplyTextStart();
     }
-
-    // A new font resets the edit box's margins, so this comes after it.
     void ApplyTextStart() {
-        // The edit box's margin counts from inside its border.
+        // The text start counts from the box's outer edge, the client area from inside its border.
         RECT frame{};
         POINT client{};
         static_cast<void>(::GetWindowRect(hwnd, &frame));
         static_cast<void>(::ClientToScreen(hwnd, &client));
         const auto start = static_cast<int>(std::lround(textStart * window.dpi / 96.0));
-        const int margin = std::max(0, start - static_cast<int>(client.x - frame.left));
-        ::SendMessageW(hwnd, EM_SETMARGINS, EC_LEFTMARGIN, MAKELPARAM(margin, 0));
+        margin = std::max(0, start - static_cast<int>(client.x - frame.left));
+        Refresh();
     }
 
-    std::string gathered;
+    void TakeFont(HFONT chosen) {
+        shownFont = chosen;
+        const FontDc dc(hwnd, shownFont);
+        TEXTMETRICW metrics{};
+        static_cast<void>(::GetTextMetricsW(dc.get(), &metrics));
+        lineHeight = std::max<int>(1, metrics.tmHeight);
+        charWidth = std::max(1, Extent(dc.get(), u"0"));
+        Refresh();
+    }
+
+    [[nodiscard]] RECT Client() const {
+        RECT client{};
+        static_cast<void>(::GetClientRect(hwnd, &client));
+        return client;
+    }
+    [[nodiscard]] std::size_t LinesInSight() const {
+        return static_cast<std::size_t>(std::max<LONG>(1, Client().bottom / lineHeight));
+    }
+    [[nodiscard]] int TextWidth() const {
+        return margin + static_cast<int>(text.WidestColumns()) * charWidth + charWidth;
+    }
+
+    // Sets the scroll bars to the text: a bar only where the text does not fit.
+    void Refresh() {
+        if (refreshing) {
+            return;
+        }
+        refreshing = true;
+        // Showing one bar takes room from the other direction, so this settles in two rounds.
+        for (int round = 0; round < 2; ++round) {
+            const std::size_t lines = text.LineCount();
+            const std::size_t sight = LinesInSight();
+            topLine = std::min(topLine, lines > sight ? lines - sight : 0);
+            SCROLLINFO vertical{sizeof(SCROLLINFO),
+                                SIF_RANGE | SIF_PAGE | SIF_POS,
+                                0,
+                                static_cast<int>(lines - 1),
+                                static_cast<UINT>(sight),
+                                static_cast<int>(topLine),
+                                0};
+            static_cast<void>(::SetScrollInfo(hwnd, SB_VERT, &vertical, TRUE));
+            const int width = std::max<LONG>(1, Client().right);
+            scrollX = std::clamp(scrollX, 0, std::max(0, TextWidth() - width));
+            SCROLLINFO horizontal{sizeof(SCROLLINFO),
+                                  SIF_RANGE | SIF_PAGE | SIF_POS,
+                                  0,
+                                  TextWidth() - 1,
+                                  static_cast<UINT>(width),
+                                  scrollX,
+                                  0};
+            static_cast<void>(::SetScrollInfo(hwnd, SB_HORZ, &horizontal, TRUE));
+        }
+        refreshing = false;
+        static_cast<void>(::InvalidateRect(hwnd, nullptr, FALSE));
+        PlaceCaret();
+    }
+
+    // Where in the client area a position of the text is drawn.
+    [[nodiscard]] POINT PointOf(ListingText::Position position) const {
+        const std::size_t line = text.LineOf(position);
+        const FontDc dc(hwnd, shownFont);
+        const std::u16string_view before =
+            text.Line(line).substr(0, position - text.LineStart(line));
+        const auto row = static_cast<long long>(line) - static_cast<long long>(topLine);
+        return POINT{margin - scrollX + Extent(dc.get(), before),
+                     static_cast<LONG>(std::clamp<long long>(row * lineHeight, -32000, 32000))};
+    }
+
+    // The position nearest to a point of the client area.
+    [[nodiscard]] ListingText::Position PositionAt(int x, int y) const {
+        const long long row = y < 0 ? -1 - (-y - 1) / lineHeight : y / lineHeight;
+        const long long wanted = static_cast<long long>(topLine) + row;
+        const auto line = static_cast<std::size_t>(
+            std::clamp<long long>(wanted, 0, static_cast<long long>(text.LineCount()) - 1));
+        const std::u16string_view units = text.Line(line);
+        const int at = x - margin + scrollX;
+        std::size_t column = 0;
+        if (!units.empty() && at > 0) {
+            const FontDc dc(hwnd, shownFont);
+            std::vector<int> ends(units.size());
+            SIZE size{};
+            static_cast<void>(::GetTextExtentExPointW(
+                dc.get(), reinterpret_cast<const wchar_t*>(units.data()),
+                static_cast<int>(units.size()), 0, nullptr, ends.data(), &size));
+            int left = 0;
+            while (column < units.size() && at > (left + ends[column]) / 2) {
+                left = ends[column];
+                ++column;
+            }
+        }
+        return text.LineStart(line) + column;
+    }
+
+    void PlaceCaret() {
+        if (::GetFocus() != hwnd) {
+            return;
+        }
+        const POINT at = PointOf(text.Caret());
+        static_cast<void>(::SetCaretPos(at.x, at.y));
+    }
+
+    void ScrollToCaret() {
+        const std::size_t line = text.LineOf(text.Caret());
+        const std::size_t sight = LinesInSight();
+        if (line < topLine) {
+            topLine = line;
+        } else if (line >= topLine + sight) {
+            topLine = line - sight + 1;
+        }
+        const int x = PointOf(text.Caret()).x + scrollX;
+        const int width = Client().right;
+        if (x - scrollX < margin && x < scrollX + margin) {
+            scrollX = std::max(0, x - width / 3);
+        } else if (x >= scrollX + width - charWidth) {
+            scrollX = x - width + width / 3;
+        }
+        Refresh();
+    }
+
+    void ScrollTo(long long line, int x) {
+        const std::size_t lines = text.LineCount();
+        const std::size_t sight = LinesInSight();
+        const auto last = static_cast<long long>(lines > sight ? lines - sight : 0);
+        topLine = static_cast<std::size_t>(std::clamp<long long>(line, 0, last));
+        scrollX = x;
+        Refresh();
+    }
+
+    void Scroll(int bar, WORD request) {
+        SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+        static_cast<void>(::GetScrollInfo(hwnd, bar, &info));
+        const bool vertical = bar == SB_VERT;
+        const int line = vertical ? 1 : charWidth;
+        const int page = std::max(1, static_cast<int>(info.nPage) - (vertical ? 0 : charWidth));
+        long long position = info.nPos;
+        switch (request) {
+            case SB_LINEUP:
+                position -= line;
+                break;
+            case SB_LINEDOWN:
+                position += line;
+                break;
+            case SB_PAGEUP:
+                position -= page;
+                break;
+            case SB_PAGEDOWN:
+                position += page;
+                break;
+            case SB_THUMBTRACK:
+            case SB_THUMBPOSITION:
+                position = info.nTrackPos;
+                break;
+            case SB_TOP:
+                position = 0;
+                break;
+            case SB_BOTTOM:
+                position = info.nMax;
+                break;
+            default:
+                return;
+        }
+        if (vertical) {
+            ScrollTo(position, scrollX);
+        } else {
+            ScrollTo(static_cast<long long>(topLine),
+                     static_cast<int>(std::clamp<long long>(position, 0, 1 << 30)));
+        }
+    }
+
+    void Paint() {
+        PAINTSTRUCT paint{};
+        const HDC dc = ::BeginPaint(hwnd, &paint);
+        const HGDIOBJ previous = ::SelectObject(dc, shownFont);
+        const RECT client = Client();
+        const HBRUSH background = ::GetSysColorBrush(COLOR_WINDOW);
+        const HBRUSH highlight = ::GetSysColorBrush(COLOR_HIGHLIGHT);
+        static_cast<void>(::SetBkMode(dc, TRANSPARENT));
+        const std::size_t first =
+            topLine + static_cast<std::size_t>(paint.rcPaint.top / lineHeight);
+        const std::size_t end = std::min(
+            text.LineCount(), topLine + static_cast<std::size_t>(
+                                            (paint.rcPaint.bottom + lineHeight - 1) / lineHeight));
+        const ListingText::Position selectionStart = text.SelectionStart();
+        const ListingText::Position selectionEnd = text.SelectionEnd();
+        int y = static_cast<int>(first - topLine) * lineHeight;
+        for (std::size_t line = first; line < end; ++line, y += lineHeight) {
+            const RECT row{client.left, y, client.right, y + lineHeight};
+            static_cast<void>(::FillRect(dc, &row, background));
+            const std::u16string_view units = text.Line(line);
+            const ListingText::Position start = text.LineStart(line);
+            const int x = margin - scrollX;
+            static_cast<void>(::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT)));
+            static_cast<void>(::TextOutW(dc, x, y, reinterpret_cast<const wchar_t*>(units.data()),
+                                         static_cast<int>(units.size())));
+            const std::size_t from =
+                std::clamp(selectionStart, start, start + units.size()) - start;
+            const std::size_t to = std::clamp(selectionEnd, start, start + units.size()) - start;
+            // A selected break shows as the width of a space after the line.
+            const bool breakSelected =
+                selectionStart <= start + units.size() && selectionEnd > start + units.size();
+            if (from < to || breakSelected) {
+                const int left = x + Extent(dc, units.substr(0, from));
+                const int right =
+                    x + Extent(dc, units.substr(0, to)) + (breakSelected ? charWidth : 0);
+                const RECT marked{left, y, right, y + lineHeight};
+                static_cast<void>(::FillRect(dc, &marked, highlight));
+                static_cast<void>(::SetTextColor(dc, ::GetSysColor(COLOR_HIGHLIGHTTEXT)));
+                const std::u16string_view selected = units.substr(from, to - from);
+                static_cast<void>(::TextOutW(dc, left, y,
+                                             reinterpret_cast<const wchar_t*>(selected.data()),
+                                             static_cast<int>(selected.size())));
+            }
+        }
+        if (y < paint.rcPaint.bottom) {
+            const RECT rest{client.left, y, client.right, client.bottom};
+            static_cast<void>(::FillRect(dc, &rest, background));
+        }
+        static_cast<void>(::SelectObject(dc, previous));
+        static_cast<void>(::EndPaint(hwnd, &paint));
+    }
+
+    void Moved(bool scroll) {
+        static_cast<void>(::InvalidateRect(hwnd, nullptr, FALSE));
+        if (scroll) {
+            ScrollToCaret();
+        }
+        PlaceCaret();
+    }
+
+    void Replace(std::u16string_view with) {
+        Changing();
+        text.ReplaceSelection(with);
+        Changed(true);
+    }
+
+    // The selection onto the clipboard: a short one at once, a long one when it is asked for.
+    void Copy() {
+        if (!text.HasSelection()) {
+            return;
+        }
+        Changing();
+        const OpenedClipboard clipboard(hwnd);
+        if (!clipboard.open() || !::EmptyClipboard()) {
+            return;
+        }
+        copied = {text.SelectionStart(), text.SelectionEnd()};
+        if (text.Selected().size() <= kCopiedAtOnce) {
+            if (HGLOBAL block = UnicodeBlock(text.Selected())) {
+                if (::SetClipboardData(CF_UNICODETEXT, block) == nullptr) {
+                    static_cast<void>(::GlobalFree(block));
+                }
+            }
+            return;
+        }
+        // No data: the clipboard asks for it with WM_RENDERFORMAT.
+        static_cast<void>(::SetClipboardData(CF_UNICODETEXT, nullptr));
+        copyPending = true;
+    }
+    // What a paste asks for, from the text that was copied.
+    void Render() {
+        copyPending = false;
+        const std::u16string_view units =
+            text.Units().substr(copied.first, copied.second - copied.first);
+        if (HGLOBAL block = UnicodeBlock(units)) {
+            if (::SetClipboardData(CF_UNICODETEXT, block) == nullptr) {
+                static_cast<void>(::GlobalFree(block));
+            }
+        }
+    }
+    // Makes a copy still pending, while the view still holds its text.
+    void RenderCopy() {
+        if (!copyPending) {
+            return;
+        }
+        const OpenedClipboard clipboard(hwnd);
+        if (clipboard.open() && ::GetClipboardOwner() == hwnd) {
+            Render();
+        }
+        copyPending = false;
+    }
+    void Paste() {
+        std::u16string pasted;
+        {
+            const OpenedClipboard clipboard(hwnd);
+            if (!clipboard.open()) {
+                return;
+            }
+            if (HANDLE block = ::GetClipboardData(CF_UNICODETEXT)) {
+                if (const auto* units = static_cast<const char16_t*>(::GlobalLock(block))) {
+                    pasted = units;
+                    static_cast<void>(::GlobalUnlock(block));
+                }
+            }
+        }
+        Replace(pasted);
+    }
+    void Run(UINT command) {
+        switch (command) {
+            case kCut:
+                Copy();
+                Replace({});
+                break;
+            case kCopy:
+                Copy();
+                break;
+            case kPaste:
+                Paste();
+                break;
+            case kDelete:
+                Replace({});
+                break;
+            case kSelectAll:
+                text.SelectAll();
+                Moved(false);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void ContextMenu(LPARAM at) {
+        POINT where{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+        if (at == -1) {
+            where = PointOf(text.Caret());
+            where.y += lineHeight;
+            static_cast<void>(::ClientToScreen(hwnd, &where));
+        }
+        const OwnedMenu menu;
+        const UINT selection = text.HasSelection() ? MF_ENABLED : MF_GRAYED;
+        const UINT paste = ::IsClipboardFormatAvailable(CF_UNICODETEXT) ? MF_ENABLED : MF_GRAYED;
+        const UINT all = text.Size() > 0 ? MF_ENABLED : MF_GRAYED;
+        static_cast<void>(::AppendMenuW(menu.get(), MF_STRING | selection, kCut, L"切り取り(&T)"));
+        static_cast<void>(::AppendMenuW(menu.get(), MF_STRING | selection, kCopy, L"コピー(&C)"));
+        static_cast<void>(::AppendMenuW(menu.get(), MF_STRING | paste, kPaste, L"貼り付け(&P)"));
+        static_cast<void>(::AppendMenuW(menu.get(), MF_STRING | selection, kDelete, L"削除(&D)"));
+        static_cast<void>(::AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr));
+        static_cast<void>(
+            ::AppendMenuW(menu.get(), MF_STRING | all, kSelectAll, L"すべて選択(&A)"));
+        const auto chosen = static_cast<UINT>(
+            ::TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, where.x,
+                             where.y, 0, hwnd, nullptr));
+        Run(chosen);
+    }
+
+    bool Key(WPARAM key) {
+        const bool shift = Held(VK_SHIFT);
+        const bool ctrl = Held(VK_CONTROL);
+        const std::size_t page = LinesInSight();
+        auto move = [&](Motion motion) {
+            text.Move(motion, page, shift);
+            if (motion == Motion::PageUp || motion == Motion::PageDown) {
+                const long long by = motion == Motion::PageUp ? -static_cast<long long>(page)
+                                                              : static_cast<long long>(page);
+                ScrollTo(static_cast<long long>(topLine) + by, scrollX);
+            }
+            Moved(true);
+            return true;
+        };
+        switch (key) {
+            case VK_LEFT:
+                return move(ctrl ? Motion::WordLeft : Motion::Left);
+            case VK_RIGHT:
+                return move(ctrl ? Motion::WordRight : Motion::Right);
+            case VK_UP:
+                return move(Motion::Up);
+            case VK_DOWN:
+                return move(Motion::Down);
+            case VK_PRIOR:
+                return move(Motion::PageUp);
+            case VK_NEXT:
+                return move(Motion::PageDown);
+            case VK_HOME:
+                return move(ctrl ? Motion::TextStart : Motion::LineStart);
+            case VK_END:
+                return move(ctrl ? Motion::TextEnd : Motion::LineEnd);
+            case VK_DELETE:
+                if (shift) {
+                    Run(kCut);
+                } else {
+                    Changing();
+                    text.DeleteForward();
+                    Changed(true);
+                }
+                return true;
+            case VK_INSERT:
+                if (ctrl) {
+                    Run(kCopy);
+                } else if (shift) {
+                    Run(kPaste);
+                }
+                return true;
+            default:
+                break;
+        }
+        if (!ctrl || Held(VK_MENU)) {
+            return false;
+        }
+        switch (key) {
+            case 'A':
+                Run(kSelectAll);
+                return true;
+            case 'C':
+                Run(kCopy);
+                return true;
+            case 'V':
+                Run(kPaste);
+                return true;
+            case 'X':
+                Run(kCut);
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    void Typed(WPARAM character) {
+        if (character == VK_BACK) {
+            Changing();
+            text.DeleteBackward();
+            Changed(true);
+            return;
+        }
+        if (character == '\r') {
+            Replace(u"\r\n");
+            return;
+        }
+        if (character < 0x20 || character == 0x7F) {
+            return;
+        }
+        const auto unit = static_cast<char16_t>(character);
+        Replace(std::u16string_view(&unit, 1));
+    }
+
+    void Press(int x, int y, bool extend) {
+        static_cast<void>(::SetFocus(hwnd));
+        text.MoveCaret(PositionAt(x, y), extend);
+        static_cast<void>(::SetCapture(hwnd));
+        Moved(true);
+    }
+    void DragTo(int x, int y) {
+        text.MoveCaret(PositionAt(x, y), true);
+        Moved(true);
+    }
+    void SelectWordAt(int x, int y) {
+        const auto [first, last] = text.WordAt(PositionAt(x, y));
+        text.Select(first, last);
+        Moved(true);
+    }
+
+    void Focused(bool focused) {
+        if (focused) {
+            const int width = std::max(1, static_cast<int>(window.dpi / 96));
+            static_cast<void>(::CreateCaret(hwnd, nullptr, width, lineHeight));
+            PlaceCaret();
+            static_cast<void>(::ShowCaret(hwnd));
+        } else {
+            static_cast<void>(::DestroyCaret());
+        }
+        static_cast<void>(::InvalidateRect(hwnd, nullptr, FALSE));
+    }
+
+    [[nodiscard]] LRESULT TextInto(WPARAM room, LPARAM into) const {
+        if (room == 0 || into == 0) {
+            return 0;
+        }
+        const std::u16string_view units = text.Units().substr(0, room - 1);
+        auto* out = reinterpret_cast<char16_t*>(into);
+        std::copy(units.begin(), units.end(), out);
+        out[units.size()] = u'\0';
+        return static_cast<LRESULT>(units.size());
+    }
+
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+        switch (message) {
+            case WM_GETDLGCODE: {
+                // Every key but Tab (the dialog manager's) and Escape, which does nothing here.
+                LRESULT code = DLGC_WANTCHARS | DLGC_WANTARROWS;
+                const auto* pending = reinterpret_cast<const MSG*>(lParam);
+                const bool navigation = pending != nullptr && pending->message == WM_KEYDOWN &&
+                                        (pending->wParam == VK_TAB || pending->wParam == VK_ESCAPE);
+                return navigation ? code : code | DLGC_WANTALLKEYS;
+            }
+            case WM_SETFONT:
+                TakeFont(reinterpret_cast<HFONT>(wParam));
+                return 0;
+            case WM_GETFONT:
+                return reinterpret_cast<LRESULT>(shownFont);
+            case WM_SETTEXT:
+                SetText(Utf8(lParam != 0 ? reinterpret_cast<const wchar_t*>(lParam) : L""));
+                return TRUE;
+            case WM_GETTEXTLENGTH:
+                return static_cast<LRESULT>(text.Size());
+            case WM_GETTEXT:
+                return TextInto(wParam, lParam);
+            case EM_SETSEL: {
+                const auto size = static_cast<std::ptrdiff_t>(text.Size());
+                const auto from = static_cast<std::ptrdiff_t>(static_cast<int>(wParam));
+                const auto to = static_cast<std::ptrdiff_t>(static_cast<int>(lParam));
+                const auto anchor =
+                    from < 0 ? static_cast<std::ptrdiff_t>(text.Caret()) : std::min(from, size);
+                const auto caret = to < 0 ? size : std::min(to, size);
+                text.Select(static_cast<std::size_t>(anchor),
+                            static_cast<std::size_t>(from < 0 ? anchor : caret));
+                Moved(true);
+                return 0;
+            }
+            case EM_GETSEL:
+                if (wParam != 0) {
+                    *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(text.SelectionStart());
+                }
+                if (lParam != 0) {
+                    *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(text.SelectionEnd());
+                }
+                return MAKELRESULT(std::min<std::size_t>(text.SelectionStart(), 0xFFFF),
+                                   std::min<std::size_t>(text.SelectionEnd(), 0xFFFF));
+            case WM_SIZE:
+                Refresh();
+                return 0;
+            case WM_ERASEBKGND:
+                return TRUE;
+            case WM_PAINT:
+                Paint();
+                return 0;
+            case WM_VSCROLL:
+                Scroll(SB_VERT, LOWORD(wParam));
+                return 0;
+            case WM_HSCROLL:
+                Scroll(SB_HORZ, LOWORD(wParam));
+                return 0;
+            case WM_MOUSEWHEEL: {
+                UINT lines = 3;
+                static_cast<void>(::SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
+                wheel += GET_WHEEL_DELTA_WPARAM(wParam);
+                const int notches = wheel / WHEEL_DELTA;
+                wheel -= notches * WHEEL_DELTA;
+                const long long by = lines == WHEEL_PAGESCROLL
+                                         ? static_cast<long long>(LinesInSight())
+                                         : static_cast<long long>(lines);
+                ScrollTo(static_cast<long long>(topLine) - notches * by, scrollX);
+                return 0;
+            }
+            case WM_LBUTTONDOWN:
+                Press(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), (wParam & MK_SHIFT) != 0);
+                return 0;
+            case WM_LBUTTONDBLCLK:
+                static_cast<void>(::SetFocus(hwnd));
+                SelectWordAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+                return 0;
+            case WM_MOUSEMOVE:
+                if (::GetCapture() == hwnd) {
+                    DragTo(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+                }
+                return 0;
+            case WM_LBUTTONUP:
+                if (::GetCapture() == hwnd) {
+                    static_cast<void>(::ReleaseCapture());
+                }
+                return 0;
+            case WM_RBUTTONDOWN:
+                static_cast<void>(::SetFocus(hwnd));
+                return 0;
+            case WM_CONTEXTMENU:
+                ContextMenu(lParam);
+                return 0;
+            case WM_KEYDOWN:
+                if (Key(wParam)) {
+                    return 0;
+                }
+                break;
+            case WM_CHAR:
+                Typed(wParam);
+                return 0;
+            case WM_SETFOCUS:
+                Focused(true);
+                return 0;
+            case WM_KILLFOCUS:
+                Focused(false);
+                return 0;
+            case WM_RENDERFORMAT:
+                if (wParam == CF_UNICODETEXT && copyPending) {
+                    Render();
+                }
+                return 0;
+            case WM_RENDERALLFORMATS:
+                RenderCopy();
+                return 0;
+            case WM_DESTROYCLIPBOARD:
+                copyPending = false;
+                return 0;
+            default:
+                break;
+        }
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
+    ListingText text;
+    HFONT shownFont = nullptr;
+    int lineHeight = 16;
+    int charWidth = 8;
     double textStart = 0;
+    int margin = 0;
+    std::size_t topLine = 0;
+    int scrollX = 0;
+    int wheel = 0;
+    bool refreshing = false;
+    // The part of the text that a copy took and that the clipboard may still ask for.
+    std::pair<std::size_t, std::size_t> copied{0, 0};
+    bool copyPending = false;
 };
+
+LRESULT CALLBACK ListingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* listing = reinterpret_cast<Listing*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (listing == nullptr) {
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    return listing->Handle(message, wParam, lParam);
+}
 
 Listing& ListingOf(const Control& control) {
     return static_cast<Listing&>(control.native());
@@ -149,7 +840,7 @@ void RichTextBox::SetText(std::string_view text) {
 }
 
 std::string RichTextBox::Text() const {
-    return win32::ListingOf(*this).Text();
+    return win32::ListingOf(*this).text.Text();
 }
 
 void RichTextBox::SetKeyHook(KeyHook hook) {
@@ -169,7 +860,7 @@ void RichTextBox::DropOpeningBreak() {
 }
 
 int RichTextBox::LineCount() const {
-    return win32::ListingOf(*this).LineCount();
+    return static_cast<int>(win32::ListingOf(*this).text.LineCount());
 }
 
 void RichTextBox::SetTextStart(double pixels) {
@@ -179,13 +870,11 @@ void RichTextBox::SetTextStart(double pixels) {
 
 double RichTextBox::CharWidthPixels() const {
     const win32::Listing& listing = win32::ListingOf(*this);
-    const HDC dc = ::GetDC(listing.hwnd);
-    const HGDIOBJ previous = ::SelectObject(dc, listing.font.get());
-    SIZE digit{};
-    static_cast<void>(::GetTextExtentPoint32W(dc, L"0", 1, &digit));
-    static_cast<void>(::SelectObject(dc, previous));
-    static_cast<void>(::ReleaseDC(listing.hwnd, dc));
-    return digit.cx * 96.0 / listing.window.dpi;
+    return listing.charWidth * 96.0 / listing.window.dpi;
+}
+
+std::uint64_t RichTextBox::PeakMemoryPerDumpedByte() {
+    return 40;
 }
 
 }  // namespace toolkit

@@ -100,9 +100,12 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             }
             break;
         case WM_ACTIVATE:
-            // A window without a dialog manager leaves the focus on itself when activated.
+            // A window without a dialog manager leaves the focus on itself when activated. The
+            // control's own style counts, not whether it is on screen: a window still hidden,
+            // active again once a message box of its load handler closed, keeps the focus there.
             if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0 && window->focus != nullptr &&
-                ::IsWindowEnabled(window->focus) && ::IsWindowVisible(window->focus)) {
+                ::IsWindowEnabled(window->focus) &&
+                (::GetWindowLongW(window->focus, GWL_STYLE) & WS_VISIBLE) != 0) {
                 static_cast<void>(::SetFocus(window->focus));
                 return 0;
             }
