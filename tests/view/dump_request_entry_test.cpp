@@ -334,8 +334,29 @@ TEST_F(DumpRequestEntry, TheKeyFiltersOfTheThreeBoxes) {
         {"alt+f is made capital", "rtxtProcessDump", "AB", {Typed("f", alt)}, "ABF"},
         {"altgr+e types nothing", "rtxtProcessDump", "AB", {Typed("€", altGr)}, "AB"},
     };
+    // Keys that type nothing into any of the boxes, however the character came about.
+    const Modifiers ctrlKeypad{.ctrl = true, .keypad = true};
+    const Modifiers ctrlMeta{.ctrl = true, .meta = true};
+    const Modifiers ctrlShift{.shift = true, .ctrl = true};
+    const std::pair<const char*, std::vector<KeyPress>> strays[] = {
+        {"ctrl+digit types nothing", {Typed("1", ctrl), Typed("0", ctrl), Typed("9", ctrl)}},
+        {"ctrl+keypad . - + * / swallowed",
+         {Typed(".", ctrlKeypad), Typed("-", ctrlKeypad), Typed("+", ctrlKeypad),
+          Typed("*", ctrlKeypad), Typed("/", ctrlKeypad)}},
+        {"ctrl+super . - swallowed", {Typed(".", ctrlMeta), Typed("-", ctrlMeta)}},
+        // What Ctrl+Shift+U input types: format characters, which boxes take with Ctrl held.
+        {"ctrl+shift format characters swallowed",
+         {Typed("\u200F", ctrlShift), Typed("\u200B", ctrlShift), Typed("\u00AD", ctrlShift)}},
+    };
+    std::vector<KeyCase> all = cases;
+    for (const auto& [box, before] : {std::pair{"txtAddress", "40"}, std::pair{"txtBytes", "1024"},
+                                      std::pair{"rtxtProcessDump", "AB"}}) {
+        for (const auto& [what, keys] : strays) {
+            all.push_back({what, box, before, keys, before});
+        }
+    }
     testsupport::SetClipboard("x-1");
-    for (const KeyCase& c : cases) {
+    for (const KeyCase& c : all) {
         toolkit::Control& box = *window_->Find(c.box);
         if (auto* line = dynamic_cast<toolkit::TextBox*>(&box)) {
             line->SetText(c.before);
@@ -356,6 +377,30 @@ TEST_F(DumpRequestEntry, TheKeyFiltersOfTheThreeBoxes) {
         EXPECT_EQ(text, c.after) << c.box << ": " << c.what;
         EXPECT_EQ(FocusedName(*window_), c.focus != nullptr ? c.focus : c.box)
             << c.box << ": " << c.what;
+    }
+}
+
+TEST_F(DumpRequestEntry, TextAnInputMethodCommitsGoesThroughTheKeyFilters) {
+    const std::tuple<const char*, const char*, const char*> commits[] = {
+        {"txtAddress", "a-g\u200F1 ", "A1"},
+        {"txtBytes", "1a\u00AD2\r", "12"},
+        {"rtxtProcessDump", "f\u200B\t.e", "FE"},
+    };
+    for (const auto& [name, committed, after] : commits) {
+        toolkit::Control& box = *window_->Find(name);
+        if (auto* line = dynamic_cast<toolkit::TextBox*>(&box)) {
+            line->SetText("");
+        } else {
+            controls_->listing.SetText("");
+        }
+        box.Focus();
+        testsupport::Commit(committed);
+        testsupport::ProcessEvents();
+        const std::string text = &box == &controls_->listing
+                                     ? controls_->listing.Text()
+                                     : dynamic_cast<toolkit::TextBox&>(box).Text();
+        EXPECT_EQ(text, after) << name;
+        EXPECT_EQ(FocusedName(*window_), name);
     }
 }
 

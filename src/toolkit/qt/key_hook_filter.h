@@ -4,6 +4,7 @@
 
 #include "key_hook.h"
 
+class QInputMethodEvent;
 class QWidget;
 
 namespace toolkit::qt {
@@ -20,6 +21,7 @@ public:
 
 private:
     KeyHookFilter(QWidget* box, KeyHook hook);
+    bool Commit(const QInputMethodEvent& event);
 
     QWidget* box_;
     KeyHook hook_;
