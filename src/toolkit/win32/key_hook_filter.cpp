@@ -94,8 +94,8 @@ LRESULT CALLBACK KeyHookProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         case WM_CHAR:
         case WM_SYSCHAR:
         case WM_IME_CHAR:
-            // An input method's text may come as WM_IME_CHAR, which an edit box can insert
-            // without making WM_CHAR of it.
+            // An input method's text comes as WM_IME_CHAR: it goes through the hook here
+            // rather than trust the box to make WM_CHAR of it.
             return Typed(control, hwnd, message, wParam, lParam);
         case WM_SYSKEYDOWN:
             // Alt+Backspace would undo in the box itself, around the hook; its character still
