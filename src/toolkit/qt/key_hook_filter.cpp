@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-#include <algorithm>
 #include <optional>
 
 namespace toolkit::qt {

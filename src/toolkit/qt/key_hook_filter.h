@@ -13,8 +13,9 @@ class KeyHookFilter final : public QObject {
     Q_OBJECT
 
 public:
-    // Filters the keys typed into `box`, and turns input methods off there, so that no text
-    // reaches it around the hook. The filter is owned by the box.
+    // Filters the keys typed into `box` and the text input methods commit there, and turns
+    // input methods off in it, so that no text reaches it around the hook. The filter is owned
+    // by the box.
     static void Install(QWidget* box, KeyHook hook);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
