@@ -244,6 +244,9 @@ struct KeyCase {
     std::vector<KeyPress> keys;
     const char* after;
     const char* focus = nullptr;
+    // Put on the clipboard just before the keys: under Wine, tests running beside this one
+    // share the clipboard.
+    const char* clipboard = nullptr;
 };
 
 KeyPress Typed(const char* text, Modifiers held = {}) {
@@ -292,7 +295,7 @@ TEST_F(DumpRequestEntry, TheKeyFiltersOfTheThreeBoxes) {
         {"altgr+q types nothing", "txtAddress", "40", {Typed("@", altGr)}, "40"},
         {"meta+z types nothing", "txtAddress", "40", {Typed("z", meta)}, "40"},
         {"ctrl+a selects all", "txtAddress", "1234", {Typed("a", ctrl), Typed("5")}, "5"},
-        {"ctrl+v pastes unfiltered", "txtAddress", "", {Typed("v", ctrl)}, "x-1"},
+        {"ctrl+v pastes unfiltered", "txtAddress", "", {Typed("v", ctrl)}, "x-1", nullptr, "x-1"},
         // The byte count: decimal digits only, not even Backspace.
         {"digits", "txtBytes", "", Typing("0123456789"), "0123456789"},
         {"letters swallowed", "txtBytes", "", Typing("Aa-"), ""},
@@ -355,7 +358,6 @@ TEST_F(DumpRequestEntry, TheKeyFiltersOfTheThreeBoxes) {
             all.push_back({what, box, before, keys, before});
         }
     }
-    testsupport::SetClipboard("x-1");
     for (const KeyCase& c : all) {
         toolkit::Control& box = *window_->Find(c.box);
         if (auto* line = dynamic_cast<toolkit::TextBox*>(&box)) {
@@ -366,6 +368,9 @@ TEST_F(DumpRequestEntry, TheKeyFiltersOfTheThreeBoxes) {
             controls_->listing.SetText(c.before);
             box.Focus();
             testsupport::Press(Pressed(Key::End, ctrl));
+        }
+        if (c.clipboard != nullptr) {
+            testsupport::SetClipboard(c.clipboard);
         }
         for (const KeyPress& key : c.keys) {
             testsupport::Press(key);
