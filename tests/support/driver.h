@@ -24,6 +24,7 @@ struct Modifiers {
     bool ctrl = false;
     bool alt = false;
     bool meta = false;
+    bool keypad = false;  // the key is the numeric keypad's
 };
 
 // One key press and release, as the window system delivers it. For Key::Letter, `text` is the
@@ -60,6 +61,8 @@ void Press(const KeyPress& key);
 void Press(Key key, Modifiers held = {});
 // Types the characters as key presses, one after the other.
 void Type(std::string_view characters);
+// Text that an input method commits to the focused control, as after a composition.
+void Commit(std::string_view text);
 
 // A click on the window's close box.
 void CloseBox(toolkit::Window& window);

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QInputMethodEvent>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -34,6 +35,7 @@ using toolkit::qt::WidgetOf;
     modifiers.setFlag(Qt::ControlModifier, held.ctrl);
     modifiers.setFlag(Qt::AltModifier, held.alt);
     modifiers.setFlag(Qt::MetaModifier, held.meta);
+    modifiers.setFlag(Qt::KeypadModifier, held.keypad);
     return modifiers;
 }
 
@@ -136,6 +138,16 @@ void Type(std::string_view characters) {
     for (const char c : characters) {
         Press(KeyPress{c == ' ' ? Key::Space : Key::Letter, {}, std::string(1, c)});
     }
+}
+
+void Commit(std::string_view text) {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == nullptr) {
+        throw std::runtime_error("no control has the focus");
+    }
+    QInputMethodEvent commit(QString(), {});
+    commit.setCommitString(QString::fromStdString(std::string(text)));
+    QCoreApplication::sendEvent(focused, &commit);
 }
 
 void CloseBox(toolkit::Window& window) {

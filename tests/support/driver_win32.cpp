@@ -228,6 +228,19 @@ void Hold(BYTE (&state)[256], std::initializer_list<int> keys, bool down) {
     }
 }
 
+// The keypad's key for `character`, or 0.
+[[nodiscard]] UINT KeypadKey(wchar_t character) {
+    if (character >= L'0' && character <= L'9') {
+        return VK_NUMPAD0 + (character - L'0');
+    }
+    static const std::map<wchar_t, UINT> kKeys = {
+        {L'.', VK_DECIMAL},  {L'-', VK_SUBTRACT}, {L'+', VK_ADD},
+        {L'*', VK_MULTIPLY}, {L'/', VK_DIVIDE},
+    };
+    const auto found = kKeys.find(character);
+    return found != kKeys.end() ? found->second : 0;
+}
+
 // The key state of `held`, as GetKeyState() reads it while the key is handled.
 void SetHeld(const Modifiers& held, UINT key) {
     BYTE state[256] = {};
@@ -265,8 +278,11 @@ void PostKey(UINT key, bool extended, const Modifiers& held, const std::wstring&
         const wchar_t character = text.front();
         const wchar_t letter =
             character >= L'A' && character <= L'Z' ? character + (L'a' - L'A') : character;
-        // Ctrl+A to Ctrl+Z type control characters, whichever way the key is named.
-        if (held.ctrl && !held.alt && letter >= L'a' && letter <= L'z') {
+        if (held.keypad) {
+            code = KeypadKey(character);
+            extended = code == VK_DIVIDE;
+        } else if (held.ctrl && !held.alt && letter >= L'a' && letter <= L'z') {
+            // Ctrl+A to Ctrl+Z type control characters, whichever way the key is named.
             code = 'A' + (letter - L'a');
             typed = std::wstring(1, static_cast<wchar_t>(letter - L'a' + 1));
         } else if (held.ctrl && !held.alt && character >= 1 && character <= 26) {
@@ -278,7 +294,10 @@ void PostKey(UINT key, bool extended, const Modifiers& held, const std::wstring&
     }
     UINT scan = code != 0 ? ::MapVirtualKeyW(code, MAPVK_VK_TO_VSC) : 0;
     SetHeld(translation, code);
-    if (key == 0 && (code == 0 || Translated(code, scan) != typed)) {
+    // A Ctrl chord on a key of the layout types what the layout makes of it, which for most
+    // keys (Ctrl+1, Ctrl+.) is nothing.
+    const bool chord = held.ctrl && !held.alt && code != 0;
+    if (key == 0 && !chord && (code == 0 || Translated(code, scan) != typed)) {
         code = VK_PACKET;
         scan = text.empty() ? 0 : text.front();
         SetHeld(held, 0);
@@ -441,6 +460,18 @@ void Wheel(toolkit::Control& control, int notches) {
         MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(notches * WHEEL_DELTA)));
     static_cast<void>(::PostMessageW(hwnd, WM_MOUSEWHEEL, delta, MAKELPARAM(centre.x, centre.y)));
     DeliverInput(WM_MOUSEFIRST, WM_MOUSELAST);
+}
+
+void Commit(std::string_view text) {
+    const HWND focus = ::GetFocus();
+    if (focus == nullptr) {
+        throw std::runtime_error("no window has the keyboard focus");
+    }
+    for (const wchar_t unit : Wide(text)) {
+        static_cast<void>(::PostMessageW(focus, WM_IME_CHAR, unit, 1));
+    }
+    DeliverInput(WM_IME_CHAR, WM_IME_CHAR);
+    DeliverInput(WM_KEYFIRST, WM_KEYLAST);
 }
 
 void CloseBox(toolkit::Window& window) {

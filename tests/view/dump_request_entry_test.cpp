@@ -259,6 +259,9 @@ struct KeyCase {
     std::vector<KeyPress> keys;
     const char* after;
     const char* focus = nullptr;
+    // Put on the clipboard just before the keys: under Wine, tests running beside this one
+    // share the clipboard.
+    const char* clipboard = nullptr;
 };
 
 KeyPress Typed(const char* text, Modifiers held = {}) {
@@ -307,7 +310,7 @@ TEST_F(DumpRequestEntry, TheKeyFiltersOfTheThreeBoxes) {
         {"altgr+q types nothing", "txtAddress", "40", {Typed("@", altGr)}, "40"},
         {"meta+z types nothing", "txtAddress", "40", {Typed("z", meta)}, "40"},
         {"ctrl+a selects all", "txtAddress", "1234", {Typed("a", ctrl), Typed("5")}, "5"},
-        {"ctrl+v pastes unfiltered", "txtAddress", "", {Typed("v", ctrl)}, "x-1"},
+        {"ctrl+v pastes unfiltered", "txtAddress", "", {Typed("v", ctrl)}, "x-1", nullptr, "x-1"},
         // The byte count: decimal digits only, not even Backspace.
         {"digits", "txtBytes", "", Typing("0123456789"), "0123456789"},
         {"letters swallowed", "txtBytes", "", Typing("Aa-"), ""},
@@ -349,8 +352,28 @@ TEST_F(DumpRequestEntry, TheKeyFiltersOfTheThreeBoxes) {
         {"alt+f is made capital", "rtxtProcessDump", "AB", {Typed("f", alt)}, "ABF"},
         {"altgr+e types nothing", "rtxtProcessDump", "AB", {Typed("€", altGr)}, "AB"},
     };
-    testsupport::SetClipboard("x-1");
-    for (const KeyCase& c : cases) {
+    // Keys that type nothing into any of the boxes, however the character came about.
+    const Modifiers ctrlKeypad{.ctrl = true, .keypad = true};
+    const Modifiers ctrlMeta{.ctrl = true, .meta = true};
+    const Modifiers ctrlShift{.shift = true, .ctrl = true};
+    const std::pair<const char*, std::vector<KeyPress>> strays[] = {
+        {"ctrl+digit types nothing", {Typed("1", ctrl), Typed("0", ctrl), Typed("9", ctrl)}},
+        {"ctrl+keypad . - + * / swallowed",
+         {Typed(".", ctrlKeypad), Typed("-", ctrlKeypad), Typed("+", ctrlKeypad),
+          Typed("*", ctrlKeypad), Typed("/", ctrlKeypad)}},
+        {"ctrl+super . - swallowed", {Typed(".", ctrlMeta), Typed("-", ctrlMeta)}},
+        // What Ctrl+Shift+U input types: format characters, which boxes take with Ctrl held.
+        {"ctrl+shift format characters swallowed",
+         {Typed("\u200F", ctrlShift), Typed("\u200B", ctrlShift), Typed("\u00AD", ctrlShift)}},
+    };
+    std::vector<KeyCase> all = cases;
+    for (const auto& [box, before] : {std::pair{"txtAddress", "40"}, std::pair{"txtBytes", "1024"},
+                                      std::pair{"rtxtProcessDump", "AB"}}) {
+        for (const auto& [what, keys] : strays) {
+            all.push_back({what, box, before, keys, before});
+        }
+    }
+    for (const KeyCase& c : all) {
         toolkit::Control& box = *window_->Find(c.box);
         if (auto* line = dynamic_cast<toolkit::TextBox*>(&box)) {
             line->SetText(c.before);
@@ -360,6 +383,9 @@ TEST_F(DumpRequestEntry, TheKeyFiltersOfTheThreeBoxes) {
             controls_->listing.SetText(c.before);
             box.Focus();
             testsupport::Press(Pressed(Key::End, ctrl));
+        }
+        if (c.clipboard != nullptr) {
+            testsupport::SetClipboard(c.clipboard);
         }
         for (const KeyPress& key : c.keys) {
             testsupport::Press(key);
@@ -371,6 +397,30 @@ TEST_F(DumpRequestEntry, TheKeyFiltersOfTheThreeBoxes) {
         EXPECT_EQ(text, c.after) << c.box << ": " << c.what;
         EXPECT_EQ(FocusedName(*window_), c.focus != nullptr ? c.focus : c.box)
             << c.box << ": " << c.what;
+    }
+}
+
+TEST_F(DumpRequestEntry, TextAnInputMethodCommitsGoesThroughTheKeyFilters) {
+    const std::tuple<const char*, const char*, const char*> commits[] = {
+        {"txtAddress", "a-g\u200F1 ", "A1"},
+        {"txtBytes", "1a\u00AD2\r", "12"},
+        {"rtxtProcessDump", "f\u200B\t.e", "FE"},
+    };
+    for (const auto& [name, committed, after] : commits) {
+        toolkit::Control& box = *window_->Find(name);
+        if (auto* line = dynamic_cast<toolkit::TextBox*>(&box)) {
+            line->SetText("");
+        } else {
+            controls_->listing.SetText("");
+        }
+        box.Focus();
+        testsupport::Commit(committed);
+        testsupport::ProcessEvents();
+        const std::string text = &box == &controls_->listing
+                                     ? controls_->listing.Text()
+                                     : dynamic_cast<toolkit::TextBox&>(box).Text();
+        EXPECT_EQ(text, after) << name;
+        EXPECT_EQ(FocusedName(*window_), name);
     }
 }
 

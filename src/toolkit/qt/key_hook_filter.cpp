@@ -1,24 +1,37 @@
 #include "qt/key_hook_filter.h"
 
 #include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QWidget>
 
-#include <algorithm>
 #include <optional>
 
 namespace toolkit::qt {
 
 namespace {
 
-[[nodiscard]] bool IsPrintable(const QString& text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() != 0x7F; });
+// Whether a text box inserts `text` from a key press with `modifiers` held, judged as Qt's
+// line and plain-text edits judge it: format characters always, plain Ctrl and Ctrl+Shift
+// nothing else (a keypad key or Meta beside Ctrl still types), otherwise what is printable.
+[[nodiscard]] bool Inserts(const QString& text, Qt::KeyboardModifiers modifiers) {
+    if (text.isEmpty()) {
+        return false;
+    }
+    const QChar first = text.front();
+    if (first.category() == QChar::Other_Format) {
+        return true;
+    }
+    if (modifiers == Qt::ControlModifier ||
+        modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        return false;
+    }
+    const bool pair = first.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate();
+    return first.isPrint() || first.category() == QChar::Other_PrivateUse || pair || first == u'\t';
 }
 
 // The code a key press types, or nothing for one that types no character: Tab, arrows, Delete
-// and the editing shortcuts (Ctrl without Alt: copy, paste, select all, undo...). Alt, AltGr
-// (Ctrl+Alt on Windows) and Meta still type characters, so they go through the hook too.
+// and the editing shortcuts (copy, paste, select all, undo...).
 [[nodiscard]] std::optional<int> TypedCharacter(const QKeyEvent& key) {
     switch (key.key()) {
         case Qt::Key_Backspace:
@@ -33,15 +46,36 @@ namespace {
         default:
             break;
     }
-    const Qt::KeyboardModifiers modifiers = key.modifiers();
-    const bool shortcut = (modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier);
     const QString text = key.text();
-    if (shortcut || text.isEmpty() || !IsPrintable(text)) {
+    if (!Inserts(text, key.modifiers())) {
         return std::nullopt;
     }
     // Composed text of several characters has no one code; it is offered as U+FFFD, which a
     // filter either lets through whole or swallows.
     return text.size() == 1 ? text.front().unicode() : kComposedText;
+}
+
+// What is left of text an input method commits once each character has been through the
+// hook, as if typed on its own.
+[[nodiscard]] QString Filtered(const QString& committed, const KeyHook& hook) {
+    QString kept;
+    for (qsizetype at = 0; at < committed.size(); ++at) {
+        const bool pair = committed[at].isHighSurrogate() && at + 1 < committed.size() &&
+                          committed[at + 1].isLowSurrogate();
+        const QString one = committed.mid(at, pair ? 2 : 1);
+        at += pair ? 1 : 0;
+        if (!Inserts(one, Qt::NoModifier)) {
+            continue;
+        }
+        const int code = pair ? kComposedText : one.front().unicode();
+        const int replaced = hook(code);
+        if (replaced == code) {
+            kept += one;
+        } else if (replaced != 0) {
+            kept += QChar(static_cast<char16_t>(replaced));
+        }
+    }
+    return kept;
 }
 
 }  // namespace
@@ -55,7 +89,13 @@ void KeyHookFilter::Install(QWidget* box, KeyHook hook) {
 }
 
 bool KeyHookFilter::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != box_ || event->type() != QEvent::KeyPress || forwarding_) {
+    if (watched != box_ || forwarding_) {
+        return false;
+    }
+    if (event->type() == QEvent::InputMethod) {
+        return Commit(static_cast<const QInputMethodEvent&>(*event));
+    }
+    if (event->type() != QEvent::KeyPress) {
         return false;
     }
     const auto& key = static_cast<const QKeyEvent&>(*event);
@@ -74,6 +114,22 @@ bool KeyHookFilter::eventFilter(QObject* watched, QEvent* event) {
         QCoreApplication::sendEvent(box_, &retyped);
         forwarding_ = false;
     }
+    return true;
+}
+
+// Input methods are off in the box, but an input method event may still be sent to it: only
+// what the hook lets through of its commit reaches the box, with no preedit text and nothing
+// around the caret replaced.
+bool KeyHookFilter::Commit(const QInputMethodEvent& event) {
+    const QString kept = Filtered(event.commitString(), hook_);
+    if (kept.isEmpty()) {
+        return true;
+    }
+    QInputMethodEvent filtered(QString(), {});
+    filtered.setCommitString(kept);
+    forwarding_ = true;
+    QCoreApplication::sendEvent(box_, &filtered);
+    forwarding_ = false;
     return true;
 }
 

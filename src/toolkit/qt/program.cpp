@@ -3,12 +3,53 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QStringList>
 
 #include <memory>
 
 #include "qt/native.h"
 
 namespace toolkit {
+
+namespace {
+
+// What keeps the program from showing its windows, as the environment tells it.
+[[nodiscard]] QString NoWindowSystem() {
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!platform.isEmpty()) {
+        return "cannot start the window system QT_QPA_PLATFORM=" + platform;
+    }
+    QStringList named;
+    for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+        if (const QString value = qEnvironmentVariable(variable); !value.isEmpty()) {
+            named << QString::fromLatin1(variable) + '=' + value;
+        }
+    }
+    if (named.isEmpty()) {
+        return QStringLiteral("no display to show its windows on: DISPLAY is not set");
+    }
+    return "no display to show its windows on: cannot connect to " + named.join(" or ");
+}
+
+// Qt ends the program with an abort and a page about its platform plugins when it cannot
+// reach the window system; the user gets one line and status 1 instead. Qt's own warnings
+// about the platform lead up to that and are left out; any other message is written as usual.
+void StartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) {
+        const QString line = QCoreApplication::applicationName() + ": " + NoWindowSystem() + '\n';
+        std::fputs(line.toLocal8Bit().constData(), stderr);
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    const QLatin1StringView category(context.category != nullptr ? context.category : "");
+    if (category.startsWith(QLatin1StringView("qt.qpa."))) {
+        return;
+    }
+    std::fputs((qFormatLogMessage(type, context, message) + '\n').toLocal8Bit().constData(),
+               stderr);
+}
+
+}  // namespace
 
 struct Application::Native {
     explicit Native(char* programName) : argv{programName, nullptr}, application(argc, argv) {}
@@ -39,7 +80,9 @@ Application::Application(char* programName) {
     // A dump handles pending events after every byte, and Qt's own event loop does that in
     // less than half the time of GLib's.
     qputenv("QT_NO_GLIB", "1");
+    qInstallMessageHandler(StartupMessage);
     native_ = std::make_unique<Native>(programName);
+    qInstallMessageHandler(nullptr);
 }
 
 Application::~Application() = default;

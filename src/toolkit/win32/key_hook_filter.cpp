@@ -22,10 +22,10 @@ namespace {
     return ((keyData >> 16) & 0xFF) == ::MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
 }
 
-// The code a character message types, or nothing for what types no character: the editing
-// shortcuts (Ctrl without Alt: copy, paste, select all, undo...) and control characters.
-// Backspace and Enter count whatever is held; with Ctrl they come as DEL and LF. Alt, AltGr
-// (Ctrl+Alt) and the Windows key still type characters.
+// The code a character message types, or nothing for a control character: the editing
+// shortcuts (copy, paste, select all, undo...) come as those. Backspace and Enter count
+// whatever is held; with Ctrl they come as DEL and LF. The edit box inserts every other
+// character whatever is held, Ctrl included, so each of those is typed.
 [[nodiscard]] std::optional<int> TypedCharacter(WPARAM character, LPARAM keyData) {
     if ((character == 8 || character == 0x7F) && FromKey(keyData, VK_BACK)) {
         return kBackspace;
@@ -33,8 +33,7 @@ namespace {
     if ((character == '\r' || character == '\n') && FromKey(keyData, VK_RETURN)) {
         return kEnter;
     }
-    const bool shortcut = Held(VK_CONTROL) && !Held(VK_MENU);
-    if (shortcut || character < 0x20 || character == 0x7F) {
+    if (character < 0x20 || character == 0x7F) {
         return std::nullopt;
     }
     return static_cast<int>(character);
@@ -93,6 +92,9 @@ LRESULT KeyHookProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD
         }
         case WM_CHAR:
         case WM_SYSCHAR:
+        case WM_IME_CHAR:
+            // An input method's text comes as WM_IME_CHAR: it goes through the hook here
+            // rather than trust the box to make WM_CHAR of it.
             return Typed(control, hwnd, message, wParam, lParam);
         case WM_SYSKEYDOWN:
             // Alt+Backspace would undo in the box itself, around the hook; its character still
