@@ -40,6 +40,7 @@ frmProcessSelect::frmProcessSelect(kernel::ProcessServices& services)
     cmdQuorbel.OnClick([this] { cmdQuorbel_Click(); });
     cmdProcessOpen.OnClick([this] { cmdProcessOpen_Click(); });
     cmdEnd.OnClick([this] { cmdEnd_Click(); });
+    OnLoad([this] { Form_Load(); });
     ApplyTabOrder();
     lstProcessNameList.Focus();
 }

@@ -29,10 +29,8 @@ public:
     // The dump window, once a process has been opened.
     [[nodiscard]] view::frmProcessView* processView() const { return processView_.get(); }
 
-protected:
-    void Form_Load() override;
-
 private:
+    void Form_Load();
     void cmdQuorbel_Click();
     void cmdProcessOpen_Click();
     [[noreturn]] void cmdEnd_Click();

@@ -15,8 +15,8 @@ int SteppedValue(std::string_view shown, const UpDown::Range& range, int directi
     const auto [stop, error] = std::from_chars(shown.data(), end, number);
     const bool isNumber = !shown.empty() && error == std::errc() && stop == end;
     const std::int64_t from = isNumber ? number : range.value;
-    return static_cast<int>(std::clamp<std::int64_t>(
-        from + std::int64_t{direction} * range.step, range.lowest, range.highest));
+    return static_cast<int>(std::clamp<std::int64_t>(from + std::int64_t{direction} * range.step,
+                                                     range.lowest, range.highest));
 }
 
 void UpDown::Step(int direction) {

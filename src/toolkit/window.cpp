@@ -9,7 +9,9 @@ namespace toolkit {
 void Window::Show() {
     if (!loaded_) {
         loaded_ = true;
-        Form_Load();
+        if (load_) {
+            load_();
+        }
     }
     ShowNative();
 }
@@ -43,14 +45,6 @@ void Window::ApplyTabOrder() {
 
 void Window::Abandon(Control& control) {
     std::erase(controls_, &control);
-}
-
-void KeptFocus::Restore() {
-    if (had_ == nullptr || window_.FocusedControl() != displaced_ || !had_->IsEnabled() ||
-        !had_->IsVisible()) {
-        return;
-    }
-    had_->Focus();
 }
 
 }  // namespace toolkit

@@ -20,7 +20,7 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // The first call runs Form_Load() first.
+    // The first call runs the load handler first.
     void Show();
     // Hides the window; it keeps its state and controls.
     void Hide();
@@ -31,6 +31,8 @@ public:
     void SetBusyPointer(bool busy);
     [[nodiscard]] bool BusyPointer() const { return busy_; }
 
+    // What runs before the window is first shown; it may run long and yield to events.
+    void OnLoad(std::function<void()> handler) { load_ = std::move(handler); }
     // What the close box does. Without a handler the window goes, and the program ends once no
     // window of it is shown.
     void OnCloseBox(std::function<void()> handler);
@@ -44,8 +46,6 @@ public:
     [[nodiscard]] NativeWindow& native() const { return *native_; }
 
 protected:
-    // The load handler; it may run long and yield to events before the window is shown.
-    virtual void Form_Load() {}
     // Lets the focus follow the controls by the tab indexes of their places, once all are made;
     // labels and hidden or disabled controls are passed over.
     void ApplyTabOrder();
@@ -61,24 +61,9 @@ private:
 
     std::unique_ptr<NativeWindow> native_;
     std::vector<Control*> controls_;
+    std::function<void()> load_;
     bool loaded_ = false;
     bool busy_ = false;
-};
-
-// Keeps the focus in a window across a stretch in which controls are disabled or hidden, which
-// makes the toolkit move it on: the control that had it gets it back, unless the user has put
-// it somewhere else meanwhile.
-class KeptFocus {
-public:
-    explicit KeptFocus(const Window& window) : window_(window), had_(window.FocusedControl()) {}
-    // Marks where the focus went once the controls were disabled or hidden.
-    void Displaced() { displaced_ = window_.FocusedControl(); }
-    void Restore();
-
-private:
-    const Window& window_;
-    Control* had_;
-    Control* displaced_ = nullptr;
 };
 
 }  // namespace toolkit

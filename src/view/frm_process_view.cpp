@@ -6,6 +6,7 @@
 
 #include "dump_request.h"
 #include "frm_process_view_layout.h"
+#include "kept_focus.h"
 #include "key_filters.h"
 #include "machine_memory.h"
 #include "process_operation.h"
@@ -96,6 +97,7 @@ frmProcessView::frmProcessView(const PidSource& selection, kernel::ProcessServic
     cmdEnd.OnClick([this] { cmdEnd_Click(); });
     // The selection window is hidden for good by now: without this window the program would
     // run on with no window at all.
+    OnLoad([this] { Form_Load(); });
     OnCloseBox([] { toolkit::EndProgram(); });
 
     ApplyTabOrder();
@@ -153,7 +155,7 @@ void frmProcessView::DumpMemory() {
     state_.CancelRequested = false;
     const std::uint32_t startAddress =
         ProcessOperation::ParseHexAddress(state_.AddressText).value_or(0);
-    toolkit::KeptFocus focus(*this);
+    KeptFocus focus(*this);
     BoxListing listing(rtxtProcessDump);
     rtxtProcessDump.SetVisible(false);
     listing.SetEmpty();
@@ -186,7 +188,7 @@ void frmProcessView::cmdDump_Click() {
     state_.ByteCount = request.byteCount;
     // A second Enter or Space meant for 再ダンプ cancels the dump, instead of pressing whatever
     // follows the disabled button in tab order (終了).
-    toolkit::KeptFocus focus(*this);
+    KeptFocus focus(*this);
     cmdCancel.SetEnabled(true);
     cmdCancel.Focus();
     focus.Displaced();

@@ -48,10 +48,8 @@ public:
     // the memory the machine has to give when the window is made.
     void SetByteCountLimit(std::int64_t limit) { byteCountLimit_ = limit; }
 
-protected:
-    void Form_Load() override;
-
 private:
+    void Form_Load();
     // The hidden listing box is the listing's sink while it is written.
     class BoxListing final : public ListingSink {
     public:

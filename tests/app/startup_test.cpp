@@ -34,6 +34,7 @@ int ListAndSelect(selection::frmProcessSelect& window, std::int32_t pid) {
 TEST(Program, ListsPicksByNameAndDumpsTheTargetProcess) {
     testsupport::FixtureProcess target;
     const auto window = app::Start();
+    EXPECT_EQ(window->Caption(), "プロセスの選択");
     EXPECT_EQ(testsupport::ShownWindows(), std::vector<toolkit::Window*>{window.get()});
 
     const int row = ListAndSelect(*window, target.pid());
@@ -45,12 +46,16 @@ TEST(Program, ListsPicksByNameAndDumpsTheTargetProcess) {
     const std::vector<toolkit::Window*> shown = testsupport::ShownWindows();
     ASSERT_EQ(shown.size(), 1u);
     auto* dump = dynamic_cast<view::frmProcessView*>(shown.front());
-    ASSERT_NE(dump, nullptr);
+    ASSERT_EQ(dump, window->processView());
+    EXPECT_EQ(dump->Caption(), "ダンプリスト");
     EXPECT_FALSE(window->IsVisible());
     EXPECT_EQ(window->PID(), target.pid());
-    EXPECT_EQ(testsupport::ViewControls(*dump).listing.Text(),
-              testsupport::ExpectedListing(fixture::kImageBase,
-                                           testsupport::ImageHex(target.pid(), 1024)));
+    // The image's own header opens the listing, on every system; the rest is what a read of the
+    // same range gives.
+    const std::string listing = testsupport::ViewControls(*dump).listing.Text();
+    EXPECT_EQ(listing.substr(0, 22), "00400000  4D 5A 90 00 ");
+    EXPECT_EQ(listing, testsupport::ExpectedListing(fixture::kImageBase,
+                                                    testsupport::ImageHex(target.pid(), 1024)));
 }
 
 // Inside the running event loop, where closing the last window would end it: the chosen

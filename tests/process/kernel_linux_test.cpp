@@ -473,17 +473,7 @@ TEST(LinuxServices, AnIdThatComesRoundAgainGivesAnotherStartTime) {
 
     // The kernel hands an ID out again only once it has gone round all others; a test cannot
     // wait for that, but may ask for the ID, once the start clock has moved on.
-    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
-    for (;;) {
-        timespec now{};
-        ASSERT_EQ(::clock_gettime(CLOCK_BOOTTIME, &now), 0);
-        const auto ticks = static_cast<std::uint64_t>(now.tv_sec) * ticksPerSecond +
-                           static_cast<std::uint64_t>(now.tv_nsec) * ticksPerSecond / 1000000000;
-        if (ticks > *first) {
-            break;
-        }
-        ::usleep(1000);
-    }
+    testsupport::WaitForStartClockPast(*first);
     const HeldChild again(id);
     if (again.pid() < 0) {
         GTEST_SKIP() << "cannot ask for a process ID here (clone3 with set_tid needs "

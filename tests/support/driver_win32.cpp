@@ -596,12 +596,14 @@ FontSeen FontOf(const toolkit::Control& control) {
         static_cast<void>(::GetTextExtentPoint32W(dc, &c, 1, &width));
         oneWidth = oneWidth && width.cx == zero.cx;
     }
+    // The face GDI chose for the font, after any stand-in.
+    wchar_t face[LF_FACESIZE] = {};
+    static_cast<void>(::GetTextFaceW(dc, LF_FACESIZE, face));
     static_cast<void>(::SelectObject(dc, previous));
     static_cast<void>(::ReleaseDC(hwnd, dc));
     const double pixels =
         asked.lfHeight < 0 ? -asked.lfHeight : metrics.tmHeight - metrics.tmInternalLeading;
-    return {toolkit::win32::Utf8(toolkit::win32::RealisedFace(font)),
-            pixels * 72.0 / toolkit::win32::DpiOf(hwnd), oneWidth};
+    return {toolkit::win32::Utf8(face), pixels * 72.0 / toolkit::win32::DpiOf(hwnd), oneWidth};
 }
 
 bool BusyPointerOver(const toolkit::Control& control) {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <ctime>
 #include <stdexcept>
 
 namespace testsupport {
@@ -75,5 +76,21 @@ private:
     int hold_ = -1;
     bool renamed_ = false;
 };
+
+// Waits until the kernel's start clock (clock ticks since boot) has moved on from `start`, so
+// that a process started now cannot share that start time.
+inline void WaitForStartClockPast(std::uint64_t start) {
+    const auto ticksPerSecond = static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
+    for (;;) {
+        timespec now{};
+        static_cast<void>(::clock_gettime(CLOCK_BOOTTIME, &now));
+        const auto ticks = static_cast<std::uint64_t>(now.tv_sec) * ticksPerSecond +
+                           static_cast<std::uint64_t>(now.tv_nsec) * ticksPerSecond / 1000000000;
+        if (ticks > start) {
+            return;
+        }
+        ::usleep(1000);
+    }
+}
 
 }  // namespace testsupport

@@ -49,22 +49,6 @@ private:
     std::uint8_t* page_;
 };
 
-// Waits until the kernel's start clock has moved on from `start`, so that a process started
-// now cannot share its start time.
-void WaitForClockPast(std::uint64_t start) {
-    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
-    for (;;) {
-        timespec now{};
-        ::clock_gettime(CLOCK_BOOTTIME, &now);
-        const auto ticks = static_cast<std::uint64_t>(now.tv_sec) * ticksPerSecond +
-                           static_cast<std::uint64_t>(now.tv_nsec) * ticksPerSecond / 1000000000;
-        if (ticks > start) {
-            return;
-        }
-        ::usleep(1000);
-    }
-}
-
 TEST(DumpWindowOnLinux, AReDumpAfterTheTargetsIdWentToANewProcessListsNothingOfIt) {
     Marker marker;
     ASSERT_TRUE(marker.valid());
@@ -88,7 +72,7 @@ TEST(DumpWindowOnLinux, AReDumpAfterTheTargetsIdWentToANewProcessListsNothingOfI
         kernel::SystemServices().ProcessStartTime(static_cast<std::uint32_t>(id));
     ASSERT_TRUE(started.has_value());
     target.reset();
-    WaitForClockPast(*started);
+    testsupport::WaitForStartClockPast(*started);
     marker.Fill(0x22);
     const testsupport::HeldChild newcomer(id);
     if (newcomer.pid() < 0) {
@@ -136,7 +120,7 @@ TEST(DumpWindowOnLinux, OpensNotOnANewProcessThatGotTheIdOfTheOneListed) {
     }
 
     target.reset();
-    WaitForClockPast(*listed);
+    testsupport::WaitForStartClockPast(*listed);
     marker.Fill(0x22);
     const testsupport::HeldChild newcomer(id);
     if (newcomer.pid() < 0) {

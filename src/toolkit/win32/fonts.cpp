@@ -86,14 +86,4 @@ OwnedFont DefaultFont(UINT dpi) {
     return CreateJapanese(L"ＭＳ Ｐゴシック", message.lfHeight, Pitch::Variable);
 }
 
-std::wstring RealisedFace(HFONT font) {
-    const HDC screen = ::GetDC(nullptr);
-    const HGDIOBJ previous = ::SelectObject(screen, font);
-    wchar_t face[LF_FACESIZE] = {};
-    static_cast<void>(::GetTextFaceW(screen, LF_FACESIZE, face));
-    static_cast<void>(::SelectObject(screen, previous));
-    static_cast<void>(::ReleaseDC(nullptr, screen));
-    return face;
-}
-
 }  // namespace toolkit::win32

@@ -65,8 +65,6 @@ private:
 // for it; and the toolkit's default font for controls that have none of their own.
 [[nodiscard]] OwnedFont JapaneseFont(const Font& font, UINT dpi);
 [[nodiscard]] OwnedFont DefaultFont(UINT dpi);
-// The face GDI chose for `font`.
-[[nodiscard]] std::wstring RealisedFace(HFONT font);
 
 // The window class of the toolkit's top-level windows.
 [[nodiscard]] const wchar_t* WindowClassName();
