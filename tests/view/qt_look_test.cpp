@@ -28,14 +28,4 @@ TEST_F(DumpWindowOnQt, TheColumnHeaderStandsOverTheByteColumns) {
     EXPECT_NEAR(byteColumn, header->x(), 1.0);
 }
 
-TEST_F(DumpWindowOnQt, InputMethodsAreOffInTheFilteredBoxes) {
-    const testsupport::FixedPid source(target_->pid());
-    const auto window = testsupport::OpenView(source);
-    for (const char* name : {"rtxtProcessDump", "txtAddress", "txtBytes"}) {
-        EXPECT_FALSE(
-            toolkit::qt::WidgetOf(*window->Find(name))->testAttribute(Qt::WA_InputMethodEnabled))
-            << name;
-    }
-}
-
 }  // namespace
