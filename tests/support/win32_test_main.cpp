@@ -17,12 +17,15 @@ namespace {
 
 class OwnDesktop {
 public:
-    OwnDesktop() {
+    // A death test's child stays in its parent's window station, so that the parent sees what
+    // the child left on the clipboard.
+    explicit OwnDesktop(bool ownStation) {
         const std::wstring name = L"nozoki-test-" + std::to_wstring(::GetCurrentProcessId());
         // The clipboard is the window station's: one of its own keeps tests that copy and paste
         // side by side from reading each other's.
-        station_ = ::CreateWindowStationW(name.c_str(), 0, GENERIC_ALL, nullptr);
-        if (station_ == nullptr || !::SetProcessWindowStation(station_)) {
+        station_ =
+            ownStation ? ::CreateWindowStationW(name.c_str(), 0, GENERIC_ALL, nullptr) : nullptr;
+        if (ownStation && (station_ == nullptr || !::SetProcessWindowStation(station_))) {
             std::fprintf(stderr,
                          "no window station of its own (%lu): the tests share one clipboard\n",
                          ::GetLastError());
@@ -53,7 +56,7 @@ private:
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    const OwnDesktop desktop;
+    const OwnDesktop desktop(GTEST_FLAG_GET(internal_run_death_test).empty());
     toolkit::Application application(argv[0]);
     const testsupport::UnansweredMessageGuard guard;
     return RUN_ALL_TESTS();

@@ -15,6 +15,7 @@
 #include "driver_win32.h"
 #include "fixture_process.h"
 #include "frm_process_view.h"
+#include "program.h"
 #include "rich_text_box.h"
 #include "view_test_support.h"
 #include "win32/native.h"
@@ -235,6 +236,30 @@ TEST(ListingView, ALongCopyIsMadeOnceWhenAPasteAsksForItFromTheTextCopied) {
     EXPECT_EQ(testsupport::ClipboardText(), listing);
     EXPECT_EQ(shown.box.Text(), "F" + listing);
     ASSERT_TRUE(::RemoveWindowSubclass(shown.hwnd(), CountRenders, 1));
+}
+
+// Ending the program gives the clipboard a long copy that it would otherwise have asked for
+// later, from a program no longer there.
+TEST(ListingViewDeathTest, ALongCopyOutlivesTheEndOfTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string listing;
+    for (int line = 0; line < 40000; ++line) {
+        listing += (line == 0 ? "" : "\r\n") + std::to_string(10000000 + line) +
+                   "  00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF ";
+    }
+    testsupport::SetClipboard("");
+    EXPECT_EXIT(
+        {
+            ShownBox shown(listing);
+            testsupport::Press({testsupport::Key::Letter, kCtrl, "a"});
+            testsupport::Press({testsupport::Key::Letter, kCtrl, "c"});
+            toolkit::EndProgram();
+        },
+        testing::ExitedWithCode(0), "");
+    // Compared whole, so that a failure does not print a few megabytes.
+    const std::string pasted = testsupport::ClipboardText();
+    EXPECT_EQ(pasted.size(), listing.size());
+    EXPECT_TRUE(pasted == listing);
 }
 
 TEST(ListingView, ItsTextIsReadableThroughWindowText) {

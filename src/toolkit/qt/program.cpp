@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "backend.h"
 #include "qt/native.h"
 
 namespace toolkit {
@@ -50,6 +51,14 @@ void StartupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
 }
 
 }  // namespace
+
+namespace backend {
+
+// X keeps no selection once its owner has gone; a clipboard manager, where the desktop runs
+// one, takes it over only from a program that ends through Qt's own shutdown.
+void HandOverClipboard() {}
+
+}  // namespace backend
 
 struct Application::Native {
     explicit Native(char* programName) : argv{programName, nullptr}, application(argc, argv) {}

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "backend.h"
 #include "win32/native.h"
 #include "win32/system.h"
 
@@ -60,6 +61,21 @@ void Deliver(MSG& message) {
 }
 
 }  // namespace win32
+
+namespace backend {
+
+void HandOverClipboard() {
+    // The owner of a copy made only when a paste asks for it makes it now, as the system has
+    // it do when the owner's window goes.
+    const HWND owner = ::GetClipboardOwner();
+    DWORD process = 0;
+    if (owner != nullptr && ::GetWindowThreadProcessId(owner, &process) != 0 &&
+        process == ::GetCurrentProcessId()) {
+        ::SendMessageW(owner, WM_RENDERALLFORMATS, 0, 0);
+    }
+}
+
+}  // namespace backend
 
 struct Application::Native {};
 
