@@ -23,6 +23,21 @@ namespace testsupport {
 
 namespace {
 
+// A window that only takes messages, of a class of its own, handing them to `self` through
+// `proc`.
+[[nodiscard]] HWND MessageOnlyWindow(const wchar_t* className, WNDPROC proc, void* self) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = proc;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = className;
+    static_cast<void>(::RegisterClassExW(&windowClass));
+    const HWND hwnd = ::CreateWindowExW(0, className, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        windowClass.hInstance, nullptr);
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    return hwnd;
+}
+
 using toolkit::win32::HwndOf;
 
 constexpr UINT kSentinel = WM_APP + 100;
@@ -78,17 +93,7 @@ public:
     int quitStatus = 0;
 
 private:
-    Helper() {
-        WNDCLASSEXW helperClass{};
-        helperClass.cbSize = sizeof(helperClass);
-        helperClass.lpfnWndProc = Proc;
-        helperClass.hInstance = ::GetModuleHandleW(nullptr);
-        helperClass.lpszClassName = L"NozokiTestDriver";
-        static_cast<void>(::RegisterClassExW(&helperClass));
-        hwnd_ = ::CreateWindowExW(0, helperClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                  nullptr, helperClass.hInstance, nullptr);
-        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
+    Helper() : hwnd_(MessageOnlyWindow(L"NozokiTestDriver", Proc, this)) {}
 
     void RunStep(UINT_PTR id) {
         const auto found = steps_.find(id);
@@ -684,16 +689,8 @@ void ClickOk(HWND box) {
 // and again after a while should the click not have closed the box.
 class BoxPoll {
 public:
-    BoxPoll(UINT milliseconds, std::function<void(HWND)> onBox) : onBox_(std::move(onBox)) {
-        WNDCLASSEXW pollClass{};
-        pollClass.cbSize = sizeof(pollClass);
-        pollClass.lpfnWndProc = Proc;
-        pollClass.hInstance = ::GetModuleHandleW(nullptr);
-        pollClass.lpszClassName = L"NozokiMessageBoxPoll";
-        static_cast<void>(::RegisterClassExW(&pollClass));
-        hwnd_ = ::CreateWindowExW(0, pollClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                  nullptr, pollClass.hInstance, nullptr);
-        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    BoxPoll(UINT milliseconds, std::function<void(HWND)> onBox)
+        : onBox_(std::move(onBox)), hwnd_(MessageOnlyWindow(L"NozokiMessageBoxPoll", Proc, this)) {
         static_cast<void>(::SetTimer(hwnd_, kAnswerTimer, milliseconds, nullptr));
         clickAgain_ = std::max(1U, 500 / milliseconds);
     }
