@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "fixture_layout.h"
 #include "fixture_process.h"
 #include "frm_process_view.h"
+#include "kernel.h"
 #include "native.h"
 #include "process_operation.h"
 #include "program.h"
@@ -49,6 +51,9 @@ double Median(std::vector<double> values) {
 struct FixedPid final : view::PidSource {
     std::int32_t pid = 0;
     std::int32_t PID() const override { return pid; }
+    std::optional<std::uint64_t> PIDStartTime() const override {
+        return kernel::SystemServices().ProcessStartTime(static_cast<std::uint32_t>(pid));
+    }
 };
 
 template <class T>
