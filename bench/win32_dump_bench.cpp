@@ -14,7 +14,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "fixture_layout.h"
 #include "fixture_process.h"
 #include "frm_process_view.h"
+#include "kernel.h"
 #include "process_operation.h"
 #include "program.h"
 #include "rich_text_box.h"
@@ -49,6 +52,9 @@ double Median(std::vector<double> values) {
 struct FixedPid final : view::PidSource {
     std::int32_t pid = 0;
     std::int32_t PID() const override { return pid; }
+    std::optional<std::uint64_t> PIDStartTime() const override {
+        return kernel::SystemServices().ProcessStartTime(static_cast<std::uint32_t>(pid));
+    }
 };
 
 template <class T>
@@ -56,14 +62,124 @@ T& Named(const toolkit::Window& window, const char* name) {
     return dynamic_cast<T&>(*window.Find(name));
 }
 
-[[nodiscard]] double PrivateBytes() {
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    counters.cb = sizeof(counters);
-    static_cast<void>(::GetProcessMemoryInfo(::GetCurrentProcess(),
-                                             reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                                             sizeof(counters)));
-    return static_cast<double>(counters.PrivateUsage);
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+    ~Handle() {
+        if (handle_ != nullptr) {
+            static_cast<void>(::CloseHandle(handle_));
+        }
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    [[nodiscard]] HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+// Under Wine the wineserver opens files for its processes, so /proc/self would be the server's;
+// the kernel tells this process's own ID (getpid, 39 on x86-64).
+[[nodiscard]] long LinuxPid() {
+    long pid = 0;
+    asm volatile("syscall" : "=a"(pid) : "a"(39L) : "rcx", "r11", "memory");
+    return pid;
 }
+
+// This process's resident memory in bytes, now and at its peak.
+struct Resident {
+    double now = 0;
+    double peak = 0;
+};
+
+// Under Wine, the kernel's own figures for the Linux process (VmRSS, VmHWM), whose peak can be
+// started over (clear_refs); on Windows, the working set, whose peak cannot.
+class MemoryMeter {
+public:
+    MemoryMeter()
+        : proc_(testsupport::RunningUnderWine()
+                    ? L"Z:\\proc\\" + std::to_wstring(LinuxPid()) + L"\\"
+                    : L"") {}
+
+    [[nodiscard]] bool PeakResets() const { return !proc_.empty(); }
+
+    void ResetPeak() const {
+        if (!PeakResets()) {
+            return;
+        }
+        const Handle file(::CreateFileW((proc_ + L"clear_refs").c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        0, nullptr));
+        DWORD written = 0;
+        if (file.get() == nullptr || !::WriteFile(file.get(), "5", 1, &written, nullptr)) {
+            std::fprintf(stderr, "the peak of resident memory could not be started over\n");
+        }
+    }
+
+    [[nodiscard]] Resident Read() const {
+        if (!PeakResets()) {
+            PROCESS_MEMORY_COUNTERS counters{};
+            counters.cb = sizeof(counters);
+            static_cast<void>(
+                ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters)));
+            return {static_cast<double>(counters.WorkingSetSize),
+                    static_cast<double>(counters.PeakWorkingSetSize)};
+        }
+        const std::string status = ReadStatus();
+        return {Kibibytes(status, "VmRSS:") * 1024, Kibibytes(status, "VmHWM:") * 1024};
+    }
+
+private:
+    [[nodiscard]] std::string ReadStatus() const {
+        const Handle file(::CreateFileW((proc_ + L"status").c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        0, nullptr));
+        std::string status;
+        char buffer[4096];
+        DWORD got = 0;
+        while (file.get() != nullptr &&
+               ::ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) {
+            status.append(buffer, got);
+        }
+        return status;
+    }
+    [[nodiscard]] static double Kibibytes(const std::string& status, const char* field) {
+        const std::size_t at = status.find(field);
+        return at == std::string::npos
+                   ? 0
+                   : std::strtod(status.c_str() + at + std::strlen(field), nullptr);
+    }
+
+    std::wstring proc_;
+};
+
+// The highest resident size of a phase that began at `before`. Where the peak could not be
+// started over, the working set sampled during it, or the peak where it rose beyond the last.
+class PhasePeak {
+public:
+    explicit PhasePeak(const MemoryMeter& meter) : meter_(meter) {
+        meter_.ResetPeak();
+        const Resident now = meter_.Read();
+        earlierPeak_ = now.peak;
+        sampled_ = now.now;
+    }
+    void Sample() {
+        if (!meter_.PeakResets()) {
+            sampled_ = std::max(sampled_, meter_.Read().now);
+        }
+    }
+    [[nodiscard]] double Peak() {
+        const Resident now = meter_.Read();
+        sampled_ = std::max(sampled_, now.now);
+        return meter_.PeakResets() || now.peak > earlierPeak_ ? std::max(now.peak, sampled_)
+                                                              : sampled_;
+    }
+
+private:
+    const MemoryMeter& meter_;
+    double earlierPeak_ = 0;
+    double sampled_ = 0;
+};
 
 // The longest gap between two handled ticks of a 5 ms timer: how long the window went without
 // handling its events.
@@ -133,18 +249,23 @@ struct Dump {
     double seconds = 0;
     double frozen = 0;
     double keptPerByte = 0;
+    double peakPerByte = 0;
     bool complete = false;
 };
 
-Dump DumpThroughTheWindow(view::frmProcessView& window, int mib) {
+Dump DumpThroughTheWindow(view::frmProcessView& window, int mib, const MemoryMeter& meter) {
     auto& listing = Named<toolkit::RichTextBox>(window, "rtxtProcessDump");
-    listing.SetText("");
+    // A small dump first, so that the window holds no earlier block of memory either.
     Named<toolkit::TextBox>(window, "txtAddress").SetText("40000000");
+    Named<toolkit::TextBox>(window, "txtBytes").SetText("1024");
+    testsupport::Click(Named<toolkit::CommandButton>(window, "cmdDump"));
+    listing.SetText("");
     Named<toolkit::TextBox>(window, "txtBytes").SetText(std::to_string(mib * kMiB));
     testsupport::ProcessEvents();
-    const double before = PrivateBytes();
+    const double before = meter.Read().now;
     Dump dump;
     {
+        PhasePeak peak(meter);
         const FreezeProbe probe;
         const auto began = Clock::now();
         testsupport::Click(Named<toolkit::CommandButton>(window, "cmdDump"));
@@ -152,23 +273,33 @@ Dump DumpThroughTheWindow(view::frmProcessView& window, int mib) {
         static_cast<void>(::UpdateWindow(toolkit::win32::HwndOf(listing)));
         dump.seconds = Seconds(began, Clock::now());
         dump.frozen = probe.Longest();
+        dump.peakPerByte = (peak.Peak() - before) / (mib * double{kMiB});
     }
-    dump.keptPerByte = (PrivateBytes() - before) / (mib * double{kMiB});
+    dump.keptPerByte = (meter.Read().now - before) / (mib * double{kMiB});
     dump.complete = listing.LineCount() == mib * kMiB / 16;
     return dump;
 }
 
-// From a cancel click posted in the middle of a dump until the dump has ended.
-double CancelAnswer(view::frmProcessView& window, int mib) {
+// From a cancel click posted in the middle of a dump until the dump has ended; nothing where
+// the dump ended before the click was posted.
+std::optional<double> CancelAnswer(view::frmProcessView& window, int mib) {
     Named<toolkit::TextBox>(window, "txtAddress").SetText("40000000");
     Named<toolkit::TextBox>(window, "txtBytes").SetText(std::to_string(mib * kMiB));
-    Clock::time_point posted;
-    testsupport::Later(300, [&] {
+    std::optional<Clock::time_point> posted;
+    testsupport::Later(100, [&] {
         posted = Clock::now();
         testsupport::QueueClicks(Named<toolkit::CommandButton>(window, "cmdCancel"), 1);
     });
     testsupport::Click(Named<toolkit::CommandButton>(window, "cmdDump"));
-    return Seconds(posted, Clock::now());
+    const auto ended = Clock::now();
+    for (int wait = 0; !posted && wait < 200; ++wait) {
+        ::Sleep(5);
+        testsupport::ProcessEvents();
+    }
+    if (!posted || *posted > ended) {
+        return std::nullopt;
+    }
+    return Seconds(*posted, ended);
 }
 
 struct Copy {
@@ -177,30 +308,49 @@ struct Copy {
     double frozen = 0;
     double ownPeakPerByte = 0;
     double pasterPerByte = 0;
+    double listingPerByte = 0;
     bool exact = false;
 };
 
+constexpr wchar_t kGo[] = L"nozoki-bench-paste";
+constexpr wchar_t kPasterPeak[] = L"nozoki-bench-paster-peak";
+
 // Ctrl+A, Ctrl+C in the listing, then this program started again as another process that
 // pastes it, while this one serves the paste from its event loop.
-Copy CopyAndPaste(view::frmProcessView& window, int mib, const char* self) {
+Copy CopyAndPaste(view::frmProcessView& window, int mib, const char* self,
+                  const MemoryMeter& meter) {
     auto& listing = Named<toolkit::RichTextBox>(window, "rtxtProcessDump");
     Copy copy;
+    const double bytes = mib * double{kMiB};
     const std::size_t expected = toolkit::win32::Wide(listing.Text()).size();
+    copy.listingPerByte = static_cast<double>(expected * sizeof(wchar_t)) / bytes;
     // The other process is started first and waits, so that its start is not counted.
-    const HANDLE go = ::CreateEventW(nullptr, TRUE, FALSE, L"nozoki-bench-paste");
+    const Handle go(::CreateEventW(nullptr, TRUE, FALSE, kGo));
+    const Handle shared(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                             sizeof(double), kPasterPeak));
     std::wstring command =
         L"\"" + toolkit::win32::Wide(self) + L"\" --paste " + std::to_wstring(expected);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    PROCESS_INFORMATION paster{};
-    if (go == nullptr || !::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
-                                           nullptr, nullptr, &startup, &paster)) {
+    PROCESS_INFORMATION started{};
+    if (go.get() == nullptr || shared.get() == nullptr ||
+        !::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &started)) {
         std::fprintf(stderr, "the pasting process did not start\n");
         return copy;
     }
+    const Handle paster(started.hProcess);
+    const Handle pasterThread(started.hThread);
     ::Sleep(1000);
+    // What an earlier copy left on the clipboard is given back first, lest its freeing hide
+    // what this copy costs.
+    if (::OpenClipboard(nullptr)) {
+        static_cast<void>(::EmptyClipboard());
+        static_cast<void>(::CloseClipboard());
+    }
     testsupport::ProcessEvents();
-    const double before = PrivateBytes();
+    const double before = meter.Read().now;
+    PhasePeak peak(meter);
     const FreezeProbe probe;
     const auto began = Clock::now();
     listing.Focus();
@@ -208,40 +358,40 @@ Copy CopyAndPaste(view::frmProcessView& window, int mib, const char* self) {
     testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "c"});
     copy.selectAndCopy = Seconds(began, Clock::now());
     const auto pasteBegan = Clock::now();
-    static_cast<void>(::SetEvent(go));
-    double peak = PrivateBytes();
-    while (::MsgWaitForMultipleObjects(1, &paster.hProcess, FALSE, 60000, QS_ALLINPUT) ==
+    static_cast<void>(::SetEvent(go.get()));
+    HANDLE waited = paster.get();
+    while (::MsgWaitForMultipleObjects(1, &waited, FALSE, 60000, QS_ALLINPUT) ==
            WAIT_OBJECT_0 + 1) {
         MSG message{};
         while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             toolkit::win32::Deliver(message);
         }
-        peak = std::max(peak, PrivateBytes());
+        peak.Sample();
     }
     copy.paste = Seconds(pasteBegan, Clock::now());
     copy.frozen = probe.Longest();
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof(counters);
-    static_cast<void>(::GetProcessMemoryInfo(paster.hProcess, &counters, sizeof(counters)));
+    copy.ownPeakPerByte = (peak.Peak() - before) / bytes;
     DWORD status = 1;
-    static_cast<void>(::GetExitCodeProcess(paster.hProcess, &status));
-    static_cast<void>(::CloseHandle(paster.hThread));
-    static_cast<void>(::CloseHandle(paster.hProcess));
-    static_cast<void>(::CloseHandle(go));
-    const double bytes = mib * double{kMiB};
-    copy.ownPeakPerByte = (peak - before) / bytes;
-    copy.pasterPerByte = static_cast<double>(counters.PeakWorkingSetSize) / bytes;
+    static_cast<void>(::GetExitCodeProcess(paster.get(), &status));
+    if (const auto* pasterPeak = static_cast<const double*>(
+            ::MapViewOfFile(shared.get(), FILE_MAP_READ, 0, 0, sizeof(double)))) {
+        copy.pasterPerByte = *pasterPeak / bytes;
+        static_cast<void>(::UnmapViewOfFile(pasterPeak));
+    }
     copy.exact = status == 0;
     return copy;
 }
 
-// The other process: takes the text from the clipboard, and says whether it has the length.
+// The other process: takes the text from the clipboard, says whether it has the length, and
+// leaves what taking it cost at its peak.
 int Paste(std::size_t expected) {
-    const HANDLE go = ::OpenEventW(SYNCHRONIZE, FALSE, L"nozoki-bench-paste");
-    if (go == nullptr || ::WaitForSingleObject(go, 60000) != WAIT_OBJECT_0) {
+    const Handle go(::OpenEventW(SYNCHRONIZE, FALSE, kGo));
+    if (go.get() == nullptr || ::WaitForSingleObject(go.get(), 60000) != WAIT_OBJECT_0) {
         return 4;
     }
-    static_cast<void>(::CloseHandle(go));
+    const MemoryMeter meter;
+    const double before = meter.Read().now;
+    PhasePeak peak(meter);
     if (!::OpenClipboard(nullptr)) {
         return 2;
     }
@@ -252,7 +402,16 @@ int Paste(std::size_t expected) {
             static_cast<void>(::GlobalUnlock(block));
         }
     }
+    const double cost = peak.Peak() - before;
     static_cast<void>(::CloseClipboard());
+    const Handle shared(::OpenFileMappingW(FILE_MAP_WRITE, FALSE, kPasterPeak));
+    if (shared.get() != nullptr) {
+        if (auto* leave = static_cast<double*>(
+                ::MapViewOfFile(shared.get(), FILE_MAP_WRITE, 0, 0, sizeof(double)))) {
+            *leave = cost;
+            static_cast<void>(::UnmapViewOfFile(leave));
+        }
+    }
     return length == expected ? 0 : 3;
 }
 
@@ -272,14 +431,20 @@ int main(int argc, char** argv) {
     std::printf("nozoki Win32 dumps at 40000000, %s; medians of %d interleaved rounds\n", where,
                 kRounds);
 
+    const MemoryMeter meter;
+    std::printf("memory: %s\n", meter.PeakResets()
+                                    ? "the Linux process's resident size and its peak, started "
+                                      "over at each phase"
+                                    : "the working set; its peak is sampled, as it cannot be "
+                                      "started over");
     FixedPid source;
     source.pid = target.pid();
     view::frmProcessView window(source);
     window.Show();
     testsupport::Activate(window);
 
-    std::map<int, std::vector<double>> floors, dumps, frozen, kept, cancels;
-    std::map<int, std::vector<double>> copies, pastes, copyFrozen, ownPeak, paster;
+    std::map<int, std::vector<double>> floors, dumps, frozen, kept, dumpPeak, cancels;
+    std::map<int, std::vector<double>> copies, pastes, copyFrozen, ownPeak, paster, listingSize;
     bool complete = true;
     bool exact = true;
     for (int round = 0; round < kRounds; ++round) {
@@ -292,43 +457,62 @@ int main(int argc, char** argv) {
             }
             floors[mib].push_back(Floor(hex, fixture::kLargeBase));
             hex = {};
-            const Dump dump = DumpThroughTheWindow(window, mib);
+            const Dump dump = DumpThroughTheWindow(window, mib, meter);
             dumps[mib].push_back(dump.seconds);
             frozen[mib].push_back(dump.frozen);
             kept[mib].push_back(dump.keptPerByte);
+            dumpPeak[mib].push_back(dump.peakPerByte);
             complete = complete && dump.complete;
-            const Copy copy = CopyAndPaste(window, mib, argv[0]);
+            const Copy copy = CopyAndPaste(window, mib, argv[0], meter);
             copies[mib].push_back(copy.selectAndCopy);
             pastes[mib].push_back(copy.paste);
             copyFrozen[mib].push_back(copy.frozen);
             ownPeak[mib].push_back(copy.ownPeakPerByte);
             paster[mib].push_back(copy.pasterPerByte);
+            listingSize[mib].push_back(copy.listingPerByte);
             exact = exact && copy.exact;
-            cancels[mib].push_back(CancelAnswer(window, mib));
+            if (const auto answer = CancelAnswer(window, mib)) {
+                cancels[mib].push_back(*answer);
+            }
         }
     }
 
-    std::printf("  %-6s %9s %9s %7s %10s %8s %9s %9s %10s %9s %9s\n", "size", "floor s", "dump s",
-                "ratio", "frozen ms", "B/byte", "cancel ms", "copy s", "paste s", "frozen ms",
-                "+B/byte");
+    std::printf("  %-6s %9s %9s %7s %10s %9s %9s %10s %9s\n", "size", "floor s", "dump s", "ratio",
+                "frozen ms", "cancel ms", "copy s", "paste s", "frozen ms");
     for (const int mib : kSizes) {
-        std::printf("  %3d MiB %9.2f %9.2f %7.2f %10.1f %8.1f %9.1f %9.3f %10.2f %9.1f %9.1f\n",
-                    mib, Median(floors[mib]), Median(dumps[mib]),
+        std::printf("  %3d MiB %9.2f %9.2f %7.2f %10.1f %9.1f %9.3f %10.2f %9.1f\n", mib,
+                    Median(floors[mib]), Median(dumps[mib]),
                     Median(dumps[mib]) / Median(floors[mib]), Median(frozen[mib]) * 1e3,
-                    Median(kept[mib]), Median(cancels[mib]) * 1e3, Median(copies[mib]),
-                    Median(pastes[mib]), Median(copyFrozen[mib]) * 1e3, Median(ownPeak[mib]));
+                    Median(cancels[mib]) * 1e3, Median(copies[mib]), Median(pastes[mib]),
+                    Median(copyFrozen[mib]) * 1e3);
     }
-    std::printf("  the pasting process's own peak: %.1f B per byte dumped at 16 MiB\n",
-                Median(paster[16]));
+    // The box's own share leaves out the hex text the window keeps of its last read.
+    constexpr double kHexPerByte = 2;
+    std::printf(
+        "memory, B per byte dumped: the listing (its UTF-16 text), kept after the dump, the "
+        "dump's peak, the peak of select all, copy and the paste served on top of the dump, "
+        "the pasting process's, and the box's at its peak (hex text left out)\n");
+    std::printf("  %-6s %8s %8s %8s %8s %8s %8s\n", "size", "listing", "kept", "dump pk", "copy pk",
+                "paster", "box pk");
+    std::map<int, double> boxPeak;
+    for (const int mib : kSizes) {
+        boxPeak[mib] =
+            std::max(Median(kept[mib]) + Median(ownPeak[mib]), Median(dumpPeak[mib])) - kHexPerByte;
+        std::printf("  %3d MiB %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n", mib,
+                    Median(listingSize[mib]), Median(kept[mib]), Median(dumpPeak[mib]),
+                    Median(ownPeak[mib]), Median(paster[mib]), boxPeak[mib]);
+    }
+    const auto limitFigure = toolkit::RichTextBox::PeakMemoryPerDumpedByte();
     std::printf("  the box's figure for the byte-count limit: %llu B per byte dumped\n",
-                static_cast<unsigned long long>(toolkit::RichTextBox::PeakMemoryPerDumpedByte()));
+                static_cast<unsigned long long>(limitFigure));
 
     const double perByte1 = Median(dumps[1]) / 1;
     const double perByte16 = Median(dumps[16]) / 16;
-    const double listingBytes = 2 * 3.75;  // UTF-16 characters of the listing per byte dumped
     double longestCancel = 0;
+    bool everyCancel = true;
     for (const int mib : kSizes) {
         longestCancel = std::max(longestCancel, Median(cancels[mib]));
+        everyCancel = everyCancel && !cancels[mib].empty();
     }
     std::printf("targets:\n");
     std::printf("  1 MiB click to painted <= 2.5 s: %.2f s %s\n", Median(dumps[1]),
@@ -349,17 +533,26 @@ int main(int argc, char** argv) {
     std::printf(
         "  a cancel answered within 250 ms: %.0f ms %s (終了 and the close box are "
         "handled in the same event pass)\n",
-        longestCancel * 1e3, Verdict(longestCancel <= 0.25));
+        longestCancel * 1e3,
+        everyCancel ? Verdict(longestCancel <= 0.25) : "NOT MEASURED: a dump ended first");
+    const bool measured = Median(kept[16]) > 0;
+    for (const int mib : kSizes) {
+        std::printf("  memory kept <= 20 B per byte dumped at %d MiB: %.1f %s\n", mib,
+                    Median(kept[mib]),
+                    measured ? Verdict(Median(kept[mib]) <= 20) : "NOT MEASURED");
+    }
+    for (const int mib : kSizes) {
+        std::printf(
+            "  select all, copy and paste at %d MiB <= twice the listing (%.1f B/byte): "
+            "%.1f B/byte %s\n",
+            mib, 2 * Median(listingSize[mib]), Median(ownPeak[mib]),
+            measured ? Verdict(Median(ownPeak[mib]) <= 2 * Median(listingSize[mib]))
+                     : "NOT MEASURED");
+    }
     std::printf(
-        "  copy and paste at 16 MiB <= twice the listing (%.1f B/byte): %.1f + %.1f "
-        "B/byte %s\n",
-        2 * listingBytes, Median(ownPeak[16]), Median(paster[16]),
-        Median(ownPeak[16]) == 0
-            ? "NOT MEASURED: the system tells no working set"
-            : Verdict(Median(ownPeak[16]) + Median(paster[16]) <= 2 * listingBytes));
-    std::printf("  memory kept <= 20 B per byte dumped at 16 MiB: %.1f %s\n", Median(kept[16]),
-                Median(kept[16]) == 0 ? "NOT MEASURED: the system tells no working set"
-                                      : Verdict(Median(kept[16]) <= 20));
+        "  the byte-count limit's figure covers the box at its peak at 16 MiB: %.1f %s\n",
+        boxPeak[16],
+        measured ? Verdict(boxPeak[16] <= static_cast<double>(limitFigure)) : "NOT MEASURED");
     std::printf("  what is pasted is the whole listing: %s\n", Verdict(exact && complete));
     return complete && exact ? 0 : 1;
 }

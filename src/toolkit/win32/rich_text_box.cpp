@@ -873,8 +873,11 @@ double RichTextBox::CharWidthPixels() const {
     return listing.charWidth * 96.0 / listing.window.dpi;
 }
 
+// Measured under Wine (resident size): the listing kept, 8.0 B per byte dumped, and a select
+// all, copy and paste served elsewhere, 7.5 on top, so 15.5 at 4 and 16 MiB and 16.2 at 1 MiB;
+// also room for the quarter the text may hold unused.
 std::uint64_t RichTextBox::PeakMemoryPerDumpedByte() {
-    return 40;
+    return 18;
 }
 
 }  // namespace toolkit
