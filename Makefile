@@ -31,14 +31,14 @@ windows:
 	@echo "nozoki.exe for 64-bit Windows: $(CURDIR)/$(WINDOWS_EXE)"
 
 test: deps
-	cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug -DNOZOKI_GUI=ON -DNOZOKI_TESTS=ON -DNOZOKI_BENCH=OFF
+	cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug -DNOZOKI_GUI=ON -DNOZOKI_TESTS=ON -DNOZOKI_BENCH=ON
 	cmake --build build/debug -j $(JOBS)
 	cd build/debug && $(CTEST)
 	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DNOZOKI_GUI=ON -DNOZOKI_TESTS=ON -DNOZOKI_SANITIZE=ON -DNOZOKI_BENCH=OFF
 	cmake --build build/sanitize -j $(JOBS)
 	cd build/sanitize && $(CTEST)
 	cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	    -DCMAKE_BUILD_TYPE=Debug -DNOZOKI_GUI=ON -DNOZOKI_TESTS=ON -DNOZOKI_BENCH=OFF
+	    -DCMAKE_BUILD_TYPE=Debug -DNOZOKI_GUI=ON -DNOZOKI_TESTS=ON -DNOZOKI_BENCH=ON
 	cmake --build build/windows -j $(JOBS)
 	cmake -S . -B build/windows32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
 	    -DCMAKE_BUILD_TYPE=Debug -DNOZOKI_GUI=ON -DNOZOKI_TESTS=ON -DNOZOKI_BENCH=OFF
