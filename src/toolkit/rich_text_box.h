@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,10 @@ public:
     void SetTextStart(double pixels);
     // The width of one character of its font, in logical pixels.
     [[nodiscard]] double CharWidthPixels() const;
+
+    // Bytes of memory a listing costs at its peak, per byte dumped: the box holding it, and the
+    // whole of it selected, copied and served to a paste elsewhere.
+    [[nodiscard]] static std::uint64_t PeakMemoryPerDumpedByte();
 };
 
 }  // namespace toolkit

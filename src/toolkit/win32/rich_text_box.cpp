@@ -192,4 +192,8 @@ double RichTextBox::CharWidthPixels() const {
     return digit.cx * 96.0 / listing.window.dpi;
 }
 
+std::uint64_t RichTextBox::PeakMemoryPerDumpedByte() {
+    return 96;
+}
+
 }  // namespace toolkit
