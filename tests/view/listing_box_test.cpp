@@ -121,14 +121,28 @@ TEST(ListingBox, ACopyOfEverythingIsExactlyTheText) {
 }
 
 TEST(ListingBox, ACopyOfPartOfTheTextIsThatPart) {
-    ShownBox shown;
-    shown.box.SetText("AB\r\nCD\r\nEF");
-    testsupport::SetClipboard("");
-    shown.box.Focus();
-    testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "a"});
-    testsupport::Press(testsupport::Key::Up, {.shift = true});
-    testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "c"});
-    EXPECT_EQ(testsupport::ClipboardText(), "AB\r\nCD");
+    // Everything but the last line and most of the one before: Ctrl+A, then Shift+Up.
+    const std::string longLine(70000, 'A');
+    const std::string longerLine(80000, 'B');
+    const struct {
+        const char* what;
+        std::string text;
+        std::string copied;
+    } cases[] = {
+        {"short lines", "AB\r\nCD\r\nEF", "AB\r\nCD"},
+        {"less than half of a long text", longLine + "\r\n" + longerLine + "\r\nCD",
+         longLine + "\r\nBB"},
+    };
+    for (const auto& c : cases) {
+        ShownBox shown;
+        shown.box.SetText(c.text);
+        testsupport::SetClipboard("");
+        shown.box.Focus();
+        testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "a"});
+        testsupport::Press(testsupport::Key::Up, {.shift = true});
+        testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "c"});
+        EXPECT_EQ(testsupport::ClipboardText(), c.copied) << c.what;
+    }
 }
 
 // What was copied stays on the clipboard as it was, whatever happens to the box before a paste
