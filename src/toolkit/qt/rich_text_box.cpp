@@ -482,10 +482,10 @@ double RichTextBox::CharWidthPixels() const {
     return QFontMetricsF(qt::Listing(*this).font()).horizontalAdvance(QLatin1Char('0'));
 }
 
-// Measured with the dump window's benchmark: the box's document of a 16 MiB listing, then all of
-// it selected, copied and pasted into another program, at the peak.
+// Measured by bench/copy_paste_bench at 1 and 16 MiB: 29 B at the peak, when a paste takes the
+// copy's text and the document's UTF-16 text is read whole; a tenth more for other machines.
 std::uint64_t RichTextBox::PeakMemoryPerDumpedByte() {
-    return 40;
+    return 32;
 }
 
 }  // namespace toolkit
