@@ -48,8 +48,8 @@ constexpr std::size_t kFlushSize = 64 * 1024;
     return converted;
 }
 
-// Characters read from the document at a time, so that making a copy's text never holds more
-// than its result and one such piece.
+// Characters read from the document at a time for a copy of less than half of it, so that
+// making its text holds little more than the result.
 constexpr int kCopyPiece = 64 * 1024;
 
 constexpr auto kPlainText = "text/plain";
@@ -96,7 +96,7 @@ void AppendAsText(QByteArray& out, QStringView piece) {
 // first asks for it, or taken out before the document changes, whichever comes first.
 class CopiedText {
 public:
-    CopiedText(const QTextDocument& document, int from, int to)
+    CopiedText(QTextDocument& document, int from, int to)
         : document_(&document), from_(from), to_(to) {}
 
     [[nodiscard]] bool Of(const QTextDocument& document, int from, int to) const {
@@ -120,7 +120,7 @@ public:
                 const QString whole = document_->toRawText();
                 AppendAsText(text_, QStringView(whole).sliced(from_, to_ - from_));
             } else {
-                QTextCursor cursor(const_cast<QTextDocument*>(document_));
+                QTextCursor cursor(document_);
                 for (int at = from_; at < to_; at += kCopyPiece) {
                     cursor.setPosition(at);
                     cursor.setPosition(std::min(to_, at + kCopyPiece), QTextCursor::KeepAnchor);
@@ -133,7 +133,7 @@ public:
     }
 
 private:
-    const QTextDocument* document_;
+    QTextDocument* document_;
     int from_;
     int to_;
     bool made_ = false;
