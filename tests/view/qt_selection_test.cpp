@@ -133,6 +133,8 @@ int main(int argc, char** argv) {
     }
     ::setenv("DISPLAY", (":" + server.Display()).c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // There is no session bus beside this X server, and libdbus leaks when Qt looks for one.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
