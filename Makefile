@@ -80,7 +80,7 @@ package:
 	@echo "packages: $$(ls $(CURDIR)/build/package/nozoki_*.deb $(CURDIR)/build/windows-release/nozoki-*.zip)"
 
 bench:
-	scripts/install-deps run
+	scripts/install-deps run xvfb
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DNOZOKI_GUI=ON -DNOZOKI_TESTS=OFF -DNOZOKI_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	scripts/run-benchmarks build/bench

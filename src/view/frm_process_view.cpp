@@ -8,7 +8,6 @@
 #include "frm_process_view_layout.h"
 #include "kept_focus.h"
 #include "key_filters.h"
-#include "machine_memory.h"
 #include "process_operation.h"
 #include "program.h"
 #include "twips.h"
@@ -24,16 +23,16 @@ constexpr std::string_view kDefaultAddress = "400000";
 constexpr std::int32_t kDefaultByteCount = 1024;
 constexpr int kAddressColumnChars = 10;  // 8 digits and two spaces before the first byte
 
-// Memory per byte dumped: its hex text (2), the box's document of the listing (up to 20), and
-// copying the whole listing to the clipboard, which copies that document and makes every
-// format a paste may ask for (up to 70).
-constexpr std::uint64_t kMemoryPerByte = 96;
+// Memory per byte dumped besides the listing box's own: the block's hex text.
+constexpr std::uint64_t kHexTextPerByte = 2;
 
 // The largest count whose dump fits in `available` bytes; no limit where the system could not
 // tell what it has.
 [[nodiscard]] std::int64_t ByteCountLimit(std::uint64_t available) {
     return available == 0 ? std::numeric_limits<std::int64_t>::max()
-                          : static_cast<std::int64_t>(available / kMemoryPerByte);
+                          : static_cast<std::int64_t>(
+                                available / (kHexTextPerByte +
+                                             toolkit::RichTextBox::PeakMemoryPerDumpedByte()));
 }
 
 // An entry box's filter, with Enter moving the focus on as Tab would.
@@ -49,11 +48,12 @@ constexpr std::uint64_t kMemoryPerByte = 96;
 
 }  // namespace
 
-frmProcessView::frmProcessView(const PidSource& selection, kernel::ProcessServices& services)
+frmProcessView::frmProcessView(const PidSource& selection, kernel::ProcessServices& services,
+                               std::uint64_t availableMemory)
     : Window("ダンプリスト", layout::kClientWidth, layout::kClientHeight),
       selection_(selection),
       services_(services),
-      byteCountLimit_(ByteCountLimit(machine::AvailableMemory())),
+      byteCountLimit_(ByteCountLimit(availableMemory)),
       lbl00(*this, layout::lbl00, "ADDRESS", layout::kAddressHeadFont),
       lbl01(*this, layout::lbl01, "+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F",
             layout::kListingFont),

@@ -8,6 +8,7 @@
 #include "kernel.h"
 #include "label.h"
 #include "listing_writer.h"
+#include "machine_memory.h"
 #include "rich_text_box.h"
 #include "text_box.h"
 #include "up_down.h"
@@ -38,14 +39,16 @@ struct DumpState {
 // the entry of the next dump request.
 class frmProcessView final : public toolkit::Window {
 public:
+    // `availableMemory`: what the machine has to give, in bytes, 0 where it cannot tell.
     explicit frmProcessView(const PidSource& selection,
-                            kernel::ProcessServices& services = kernel::SystemServices());
+                            kernel::ProcessServices& services = kernel::SystemServices(),
+                            std::uint64_t availableMemory = machine::AvailableMemory());
     ~frmProcessView() override;
 
     [[nodiscard]] const DumpState& state() const { return state_; }
     // Larger counts are refused as ReadMemory refuses an invalid argument, before anything is
-    // read. By default the count whose dump, and a copy of its whole listing, still fits in
-    // the memory the machine has to give when the window is made.
+    // read. By default the count whose dump, and a copy of its whole listing served to a paste,
+    // still fits in the memory the machine has to give when the window is made.
     void SetByteCountLimit(std::int64_t limit) { byteCountLimit_ = limit; }
 
 private:

@@ -137,6 +137,30 @@ TEST_F(DumpRequestEntry, ACountAboveTheMemoryLimitIsRefusedBeforeAnythingIsRead)
     EXPECT_EQ(controls_->listing.Text(), ExpectedListing(fixture::kKnownBase, KnownHex(0, 2048)));
 }
 
+// By default the limit is what the machine has to give over what each byte dumped costs at the
+// peak: its hex text and the listing box's own figure.
+TEST_F(DumpRequestEntry, TheDefaultLimitIsTheMemoryAvailableOverThePeakPerByte) {
+    const std::uint64_t perByte = 2 + toolkit::RichTextBox::PeakMemoryPerDumpedByte();
+    // Enough KiB that a limit which left the hex text out would take one KiB more.
+    const std::int32_t limit = static_cast<std::int32_t>(perByte) * 1024;
+    ASSERT_LE(static_cast<std::size_t>(limit) + 1024, fixture::kLargeSize);
+    controls_.reset();
+    window_.reset();
+    window_ = OpenView(*source_, perByte * static_cast<std::uint64_t>(limit));
+    controls_ = std::make_unique<ViewControls>(*window_);
+
+    MessageAnswerer answerer;
+    Request("40000000", std::to_string(limit + 1024).c_str());
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, "ReadMemory 関数の引数が不正です");
+    EXPECT_EQ(answerer.seen[0].title, "関数呼出エラー");
+    EXPECT_EQ(controls_->listing.Text(), ExpectedListing(0x400000, window_->state().HexText));
+
+    Request("40000000", std::to_string(limit).c_str());
+    EXPECT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(controls_->listing.Text(), ExpectedListing(fixture::kLargeBase, KnownHex(0, limit)));
+}
+
 TEST_F(DumpRequestEntry, ACancelClickStopsAReDumpAfterTheCurrentByte) {
     testsupport::Later(50, [&] {
         ASSERT_TRUE(controls_->cancel.IsEnabled());

@@ -89,6 +89,106 @@ TEST(ListingBox, AppendsToAShownBoxAppearAtOnce) {
     EXPECT_EQ(Copied(shown.box), "AB\nCD");
 }
 
+void SelectAllAndCopy(toolkit::RichTextBox& box) {
+    testsupport::SetClipboard("");
+    box.Focus();
+    testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "a"});
+    testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "c"});
+}
+
+TEST(ListingBox, ACopyOfEverythingIsExactlyTheText) {
+    // Long enough that the copy is read from the box in several pieces, a CR LF among them.
+    std::string longListing;
+    for (int line = 0; line < 3000; ++line) {
+        longListing += (line > 0 ? "\r\n" : "") + std::to_string(line) + std::string(40, 'A');
+    }
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"one line", "00400000  4D 5A "},
+        {"an opening break kept, no break at the end", "\r\n0040  AB \r\n0050  CD "},
+        {"a break at the end", "AB\r\nCD\r\n"},
+        {"other characters than ASCII", "ダンプ\r\nリスト"},
+        {"a long listing", longListing},
+    };
+    for (const auto& c : cases) {
+        ShownBox shown;
+        shown.box.SetText(c.text);
+        SelectAllAndCopy(shown.box);
+        EXPECT_EQ(testsupport::ClipboardText(), shown.box.Text()) << c.what;
+    }
+}
+
+TEST(ListingBox, ACopyOfPartOfTheTextIsThatPart) {
+    // Everything but the last line and most of the one before: Ctrl+A, then Shift+Up.
+    const std::string longLine(70000, 'A');
+    const std::string longerLine(80000, 'B');
+    const struct {
+        const char* what;
+        std::string text;
+        std::string copied;
+    } cases[] = {
+        {"short lines", "AB\r\nCD\r\nEF", "AB\r\nCD"},
+        {"less than half of a long text", longLine + "\r\n" + longerLine + "\r\nCD",
+         longLine + "\r\nBB"},
+    };
+    for (const auto& c : cases) {
+        ShownBox shown;
+        shown.box.SetText(c.text);
+        testsupport::SetClipboard("");
+        shown.box.Focus();
+        testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "a"});
+        testsupport::Press(testsupport::Key::Up, {.shift = true});
+        testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "c"});
+        EXPECT_EQ(testsupport::ClipboardText(), c.copied) << c.what;
+    }
+}
+
+// What was copied stays on the clipboard as it was, whatever happens to the box before a paste
+// takes it.
+TEST(ListingBox, ACopyKeepsItsTextWhenTheBoxChangesAfterwards) {
+    using testsupport::Key;
+    const std::string before = "\r\n00400000  4D 5A \r\n00400010  90 00 ";
+    const struct {
+        const char* what;
+        void (*change)(toolkit::RichTextBox&);
+        std::string after;
+    } cases[] = {
+        {"set anew", [](toolkit::RichTextBox& box) { box.SetText("00400020  FF "); },
+         "00400020  FF "},
+        {"written anew while hidden",
+         [](toolkit::RichTextBox& box) {
+             box.SetVisible(false);
+             box.Clear();
+             box.Append("\r\n00400020  ");
+             box.Append("EE ");
+             box.SetVisible(true);
+         },
+         "\r\n00400020  EE "},
+        {"its opening break dropped", [](toolkit::RichTextBox& box) { box.DropOpeningBreak(); },
+         "00400000  4D 5A \r\n00400010  90 00 "},
+        {"appended to while shown", [](toolkit::RichTextBox& box) { box.Append("77 "); },
+         before + "77 "},
+        {"the selection typed over", [](toolkit::RichTextBox&) { testsupport::Type("A"); }, "A"},
+        {"the selection deleted", [](toolkit::RichTextBox&) { testsupport::Press(Key::Delete); },
+         ""},
+        {"the selection cut",
+         [](toolkit::RichTextBox&) {
+             testsupport::Press({Key::Letter, {.ctrl = true}, "x"});
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        ShownBox shown;
+        shown.box.SetText(before);
+        SelectAllAndCopy(shown.box);
+        c.change(shown.box);
+        ASSERT_EQ(shown.box.Text(), c.after) << c.what;
+        EXPECT_EQ(testsupport::ClipboardText(), before) << c.what;
+    }
+}
+
 TEST(ListingBox, TextIsUtf8) {
     ShownBox shown;
     shown.box.SetText("ダンプ\r\nリスト");

@@ -15,6 +15,7 @@
 #include "frm_process_view.h"
 #include "hex.h"
 #include "kernel.h"
+#include "machine_memory.h"
 #include "process_operation.h"
 #include "rich_text_box.h"
 #include "text_box.h"
@@ -111,9 +112,12 @@ struct ViewControls {
     toolkit::CommandButton& end;
 };
 
-// A dump window on `pid`, loaded, shown and active.
-inline std::unique_ptr<view::frmProcessView> OpenView(const FixedPid& source) {
-    auto window = std::make_unique<view::frmProcessView>(source);
+// A dump window on `pid`, loaded, shown and active; made as if the machine had
+// `availableMemory` bytes to give.
+inline std::unique_ptr<view::frmProcessView> OpenView(
+    const FixedPid& source, std::uint64_t availableMemory = machine::AvailableMemory()) {
+    auto window =
+        std::make_unique<view::frmProcessView>(source, kernel::SystemServices(), availableMemory);
     window->Show();
     Activate(*window);
     return window;

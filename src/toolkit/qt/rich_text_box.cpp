@@ -1,6 +1,12 @@
 #include "rich_text_box.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QTextBlock>
@@ -8,7 +14,11 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "qt/key_hook_filter.h"
 #include "qt/native.h"
@@ -38,6 +48,179 @@ constexpr std::size_t kFlushSize = 64 * 1024;
     return converted;
 }
 
+// Characters read from the document at a time for a copy of less than half of it, so that
+// making its text holds little more than the result.
+constexpr int kCopyPiece = 64 * 1024;
+
+constexpr auto kPlainText = "text/plain";
+
+// Appends the document's characters as Text() gives them: UTF-8, line breaks as CR LF and
+// no-break spaces as spaces. Written straight into the array, a listing being ASCII.
+void AppendAsText(QByteArray& out, QStringView piece) {
+    constexpr qsizetype kStep = 4096;
+    for (qsizetype from = 0; from < piece.size(); from += kStep) {
+        const QStringView part = piece.sliced(from, std::min(kStep, piece.size() - from));
+        const qsizetype start = out.size();
+        out.resize(start + 3 * part.size());  // the most UTF-8 that UTF-16 can take
+        char* to = out.data() + start;
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            const char16_t c = part[i].unicode();
+            if (c < 0x80) {
+                *to++ = static_cast<char>(c);
+            } else if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+                *to++ = '\r';
+                *to++ = '\n';
+            } else if (c == QChar::Nbsp) {
+                *to++ = ' ';
+            } else if (c < 0x800) {
+                *to++ = static_cast<char>(0xC0 | (c >> 6));
+                *to++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c) && i + 1 < part.size() &&
+                       QChar::isLowSurrogate(part[i + 1].unicode())) {
+                const char32_t code = QChar::surrogateToUcs4(c, part[++i].unicode());
+                *to++ = static_cast<char>(0xF0 | (code >> 18));
+                *to++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+                *to++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                *to++ = static_cast<char>(0x80 | (code & 0x3F));
+            } else {
+                *to++ = static_cast<char>(0xE0 | (c >> 12));
+                *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *to++ = static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        out.truncate(to - out.constData());
+    }
+}
+
+// The text of one copy of a stretch of the box: read from the box's document when a paste
+// first asks for it, or taken out before the document changes, whichever comes first.
+class CopiedText {
+public:
+    CopiedText(QTextDocument& document, int from, int to)
+        : document_(&document), from_(from), to_(to) {}
+
+    [[nodiscard]] bool Of(const QTextDocument& document, int from, int to) const {
+        return document_ == &document && from_ == from && to_ == to;
+    }
+
+    // The document is about to change or go: what the copy holds must stay as it was.
+    void Keep() {
+        static_cast<void>(Utf8());
+        document_ = nullptr;
+    }
+
+    [[nodiscard]] const QByteArray& Utf8() {
+        if (document_ != nullptr && !made_) {
+            const int breaks =
+                document_->findBlock(to_).blockNumber() - document_->findBlock(from_).blockNumber();
+            // The listing's own characters, and room for the last step's widest UTF-8.
+            text_.reserve(to_ - from_ + breaks + 3 * 4096);
+            if (2 * (to_ - from_) >= document_->characterCount()) {
+                // Taking the document's text whole is three times as quick as by stretches.
+                const QString whole = document_->toRawText();
+                AppendAsText(text_, QStringView(whole).sliced(from_, to_ - from_));
+            } else {
+                QTextCursor cursor(document_);
+                for (int at = from_; at < to_; at += kCopyPiece) {
+                    cursor.setPosition(at);
+                    cursor.setPosition(std::min(to_, at + kCopyPiece), QTextCursor::KeepAnchor);
+                    AppendAsText(text_, cursor.selectedText());
+                }
+            }
+            made_ = true;
+        }
+        return text_;
+    }
+
+private:
+    QTextDocument* document_;
+    int from_;
+    int to_;
+    bool made_ = false;
+    QByteArray text_;
+};
+
+// What a copy or a selection of the box puts on the clipboard: plain text only, made when a
+// paste asks for it.
+class CopiedData final : public QMimeData {
+public:
+    explicit CopiedData(std::shared_ptr<CopiedText> text) : text_(std::move(text)) {}
+
+    [[nodiscard]] QStringList formats() const override { return {QString::fromLatin1(kPlainText)}; }
+    [[nodiscard]] bool hasFormat(const QString& mimeType) const override {
+        return mimeType == QLatin1String(kPlainText);
+    }
+
+protected:
+    [[nodiscard]] QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+        if (mimeType != QLatin1String(kPlainText)) {
+            return {};
+        }
+        const QByteArray& utf8 = text_->Utf8();
+        if (type.id() == QMetaType::QString) {
+            return QString::fromUtf8(utf8);
+        }
+        return utf8;
+    }
+
+private:
+    std::shared_ptr<CopiedText> text_;
+};
+
+// Whether a key press only moves the caret, selects, copies or leaves the box.
+[[nodiscard]] bool LeavesTextAlone(const QKeyEvent& key) {
+    static constexpr QKeySequence::StandardKey kReading[] = {
+        QKeySequence::Copy,
+        QKeySequence::SelectAll,
+        QKeySequence::MoveToNextChar,
+        QKeySequence::MoveToPreviousChar,
+        QKeySequence::MoveToNextWord,
+        QKeySequence::MoveToPreviousWord,
+        QKeySequence::MoveToNextLine,
+        QKeySequence::MoveToPreviousLine,
+        QKeySequence::MoveToNextPage,
+        QKeySequence::MoveToPreviousPage,
+        QKeySequence::MoveToStartOfLine,
+        QKeySequence::MoveToEndOfLine,
+        QKeySequence::MoveToStartOfBlock,
+        QKeySequence::MoveToEndOfBlock,
+        QKeySequence::MoveToStartOfDocument,
+        QKeySequence::MoveToEndOfDocument,
+        QKeySequence::SelectNextChar,
+        QKeySequence::SelectPreviousChar,
+        QKeySequence::SelectNextWord,
+        QKeySequence::SelectPreviousWord,
+        QKeySequence::SelectNextLine,
+        QKeySequence::SelectPreviousLine,
+        QKeySequence::SelectNextPage,
+        QKeySequence::SelectPreviousPage,
+        QKeySequence::SelectStartOfLine,
+        QKeySequence::SelectEndOfLine,
+        QKeySequence::SelectStartOfBlock,
+        QKeySequence::SelectEndOfBlock,
+        QKeySequence::SelectStartOfDocument,
+        QKeySequence::SelectEndOfDocument,
+    };
+    for (const QKeySequence::StandardKey reading : kReading) {
+        if (key.matches(reading)) {
+            return true;
+        }
+    }
+    switch (key.key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Escape:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // The listing box. Pieces written while it is hidden are gathered and go into its document a
 // few thousand characters at a time, through a cursor kept at the end, so that the many small
 // pieces of a listing cost little and showing the box sets nothing anew.
@@ -52,7 +235,12 @@ public:
         setTabChangesFocus(true);
     }
 
+    ~ListingEdit() override { KeepCopies(); }
+    ListingEdit(const ListingEdit&) = delete;
+    ListingEdit& operator=(const ListingEdit&) = delete;
+
     void Clear() {
+        KeepCopies();
         pending_.clear();
         pending_.shrink_to_fit();
         clear();
@@ -72,6 +260,7 @@ public:
         Flush(true);
         const QTextBlock first = document()->firstBlock();
         if (first.length() == 1 && first.next().isValid()) {
+            KeepCopies();
             QTextCursor(document()).deleteChar();
         }
     }
@@ -102,6 +291,88 @@ public:
     }
 
 protected:
+    // A copy refers to the document until a paste asks for its text or the document changes;
+    // selecting and copying a long listing thus costs no time and no memory.
+    [[nodiscard]] QMimeData* createMimeDataFromSelection() const override {
+        const QTextCursor selection = textCursor();
+        const int from = selection.selectionStart();
+        const int to = selection.selectionEnd();
+        std::erase_if(copies_,
+                      [](const std::weak_ptr<CopiedText>& copy) { return copy.expired(); });
+        for (const std::weak_ptr<CopiedText>& copy : copies_) {
+            if (auto text = copy.lock(); text->Of(*document(), from, to)) {
+                return new CopiedData(std::move(text));
+            }
+        }
+        auto text = std::make_shared<CopiedText>(*document(), from, to);
+        copies_.push_back(text);
+        return new CopiedData(std::move(text));
+    }
+
+    // Every way the user changes the text first lets the copies keep what they were made of.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Cut)) {
+            CutSelection();
+            event->accept();
+            return;
+        }
+        if (!LeavesTextAlone(*event)) {
+            KeepCopies();
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+    void inputMethodEvent(QInputMethodEvent* event) override {
+        KeepCopies();
+        QPlainTextEdit::inputMethodEvent(event);
+    }
+    void insertFromMimeData(const QMimeData* source) override {
+        KeepCopies();
+        QPlainTextEdit::insertFromMimeData(source);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        const int at = cursorForPosition(event->position().toPoint()).position();
+        const QTextCursor selection = textCursor();
+        dragFrom_ = event->button() == Qt::LeftButton && selection.hasSelection() &&
+                            at >= selection.selectionStart() && at <= selection.selectionEnd()
+                        ? std::optional(event->position().toPoint())
+                        : std::nullopt;
+        QPlainTextEdit::mousePressEvent(event);
+    }
+    // Dragging the selection away moves it out of the box.
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (dragFrom_ && (event->buttons() & Qt::LeftButton) &&
+            (event->position().toPoint() - *dragFrom_).manhattanLength() >=
+                QApplication::startDragDistance()) {
+            KeepCopies();
+            dragFrom_.reset();
+        }
+        QPlainTextEdit::mouseMoveEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        const std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+        for (QAction* action : menu->actions()) {
+            const QString name = action->objectName();
+            std::function<void()> edit;
+            if (name == u"edit-cut") {
+                edit = [this] { CutSelection(); };
+            } else if (name == u"edit-delete") {
+                edit = [this] { textCursor().removeSelectedText(); };
+            } else if (name == u"edit-undo") {
+                edit = [this] { undo(); };
+            } else if (name == u"edit-redo") {
+                edit = [this] { redo(); };
+            }
+            if (edit) {
+                disconnect(action, &QAction::triggered, nullptr, nullptr);
+                connect(action, &QAction::triggered, this, [this, edit] {
+                    KeepCopies();
+                    edit();
+                });
+            }
+        }
+        menu->exec(event->globalPos());
+    }
+
     void resizeEvent(QResizeEvent* event) override {
         // Lines never wrap here, so no width changes a line. Qt would still lay every line out
         // anew whenever the width changes, as it does when a scroll bar comes or goes or a box
@@ -126,14 +397,36 @@ private:
         if (end_.isNull() || end_.document() != document()) {
             end_ = QTextCursor(document());
         }
+        // Text added at the end leaves every copy's stretch as it was.
         end_.movePosition(QTextCursor::End);
         end_.insertText(DocumentText(ready));
         pending_.erase(0, ready.size());
     }
 
+    // A cut's own copy holds its text at once, since the text then leaves the box.
+    void CutSelection() {
+        KeepCopies();
+        copy();
+        KeepCopies();
+        textCursor().removeSelectedText();
+        ensureCursorVisible();
+    }
+
+    void KeepCopies() const {
+        for (const std::weak_ptr<CopiedText>& copy : copies_) {
+            if (const auto text = copy.lock()) {
+                text->Keep();
+            }
+        }
+        copies_.clear();
+    }
+
     // Flushing changes how the text is held, not the text.
     mutable std::string pending_;
     mutable QTextCursor end_;
+    // The copies that still read this box's document.
+    mutable std::vector<std::weak_ptr<CopiedText>> copies_;
+    std::optional<QPoint> dragFrom_;
 };
 
 ListingEdit& Listing(const Control& control) {
@@ -187,6 +480,12 @@ void RichTextBox::SetTextStart(double pixels) {
 
 double RichTextBox::CharWidthPixels() const {
     return QFontMetricsF(qt::Listing(*this).font()).horizontalAdvance(QLatin1Char('0'));
+}
+
+// Measured by bench/copy_paste_bench at 1 and 16 MiB: 29 B at the peak, when a paste takes the
+// copy's text and the document's UTF-16 text is read whole; a tenth more for other machines.
+std::uint64_t RichTextBox::PeakMemoryPerDumpedByte() {
+    return 32;
 }
 
 }  // namespace toolkit

@@ -1,0 +1,390 @@
+// Selecting, copying and pasting a whole listing of the real dump window at 1 and 16 MiB: on a
+// real X server (an Xvfb of its own, with Qt's xcb platform), the paste taken by another
+// program (paste_helper) from the CLIPBOARD and from the PRIMARY selection. Each with its time,
+// the longest stretch the window went without handling events, and memory per byte dumped.
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fixture_layout.h"
+#include "fixture_process.h"
+#include "frm_process_view.h"
+#include "native.h"
+#include "rich_text_box.h"
+
+namespace {
+
+struct FixedPid final : view::PidSource {
+    std::int32_t pid = 0;
+    std::int32_t PID() const override { return pid; }
+};
+
+using Clock = std::chrono::steady_clock;
+constexpr int kMiB = 1 << 20;
+constexpr int kRounds = 3;
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "copy_paste_bench: %s\n", what);
+    std::exit(1);
+}
+
+// An X server of the benchmark's own, ended with it.
+class XServer {
+public:
+    XServer() {
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            Fail("no pipe");
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // It ends with its parent, however that ends, and holds none of its output open.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            ::close(ready[0]);
+            const std::string fd = std::to_string(ready[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                     "-nolisten", "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        std::string display;
+        char c = 0;
+        while (::read(ready[0], &c, 1) == 1 && c != '\n') {
+            display += c;
+        }
+        ::close(ready[0]);
+        if (pid_ < 0 || display.empty()) {
+            Fail("Xvfb did not start");
+        }
+        ::setenv("DISPLAY", (":" + display).c_str(), 1);
+    }
+    ~XServer() {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Resident memory in bytes: "VmRSS:" now, "VmHWM:" at its peak since ResetPeak().
+double StatusBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    const std::string key = field;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(key, 0) == 0) {
+            return std::stod(line.substr(key.size())) * 1024;
+        }
+    }
+    return 0;
+}
+
+void ResetPeak() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The longest stretch between two passes of the event loop while something runs.
+class PassWatch final : public QObject {
+public:
+    void Start() {
+        last_ = Clock::now();
+        longest_ = 0;
+        connection_ = connect(QAbstractEventDispatcher::instance(),
+                              &QAbstractEventDispatcher::awake, this, [this] {
+                                  const auto now = Clock::now();
+                                  longest_ = std::max(longest_, Seconds(last_, now));
+                                  last_ = now;
+                              });
+    }
+    double Stop() {
+        disconnect(connection_);
+        return std::max(longest_, Seconds(last_, Clock::now()));
+    }
+
+private:
+    QMetaObject::Connection connection_;
+    Clock::time_point last_;
+    double longest_ = 0;
+};
+
+struct Phase {
+    double seconds = 0;
+    double freeze = 0;
+};
+
+// Runs `act` and then the event loop until `done`, at least 50 ms; the time is that of `act`
+// and what follows until `done`.
+Phase Measure(PassWatch& watch, const std::function<void()>& act,
+              const std::function<bool()>& done) {
+    watch.Start();
+    const auto start = Clock::now();
+    act();
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (Seconds(start, Clock::now()) > 300) {
+            Fail("a phase did not end within 300 s");
+        }
+    }
+    const auto end = Clock::now();
+    while (Seconds(end, Clock::now()) < 0.05) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return {Seconds(start, end), watch.Stop()};
+}
+
+std::uint32_t Checksum(const std::string& text) {
+    std::uint32_t sum = 0;
+    for (const char c : text) {
+        sum = sum * 31 + static_cast<unsigned char>(c);
+    }
+    return sum;
+}
+
+struct Run {
+    double keptAfterDump = 0;  // per byte dumped
+    double dumpPeak = 0;
+    Phase selectAll;
+    Phase copy;
+    Phase pasteClipboard;
+    Phase pastePrimary;
+    double pasteSeconds[2] = {0, 0};  // as the other program took them
+    double onTopPeak = 0;             // peak of selecting, copying and both pastes over the dump
+    double peak = 0;                  // the whole: the dump and all of that
+    Phase reDumpAfterCopy;            // a re-dump while a copy not yet pasted reads the box
+};
+
+template <class T>
+T* Find(QWidget& window, const char* name) {
+    T* control = window.findChild<T*>(QString::fromLatin1(name));
+    if (control == nullptr) {
+        Fail("a control is missing");
+    }
+    return control;
+}
+
+class Bench {
+public:
+    explicit Bench(view::frmProcessView& window)
+        : window_(window),
+          address_(Find<QLineEdit>(*toolkit::qt::WidgetOf(window), "txtAddress")),
+          bytes_(Find<QLineEdit>(*toolkit::qt::WidgetOf(window), "txtBytes")),
+          dump_(Find<QPushButton>(*toolkit::qt::WidgetOf(window), "cmdDump")),
+          box_(Find<QPlainTextEdit>(*toolkit::qt::WidgetOf(window), "rtxtProcessDump")) {}
+
+    Run Once(int bytes) {
+        QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+        QGuiApplication::clipboard()->clear(QClipboard::Selection);
+        Dump(fixture::kImageBase, 1024);
+        ResetPeak();
+        const double beforeDump = StatusBytes("VmRSS:");
+        Dump(fixture::kLargeBase, bytes);
+        Run run;
+        run.dumpPeak = StatusBytes("VmHWM:") - beforeDump;
+        ResetPeak();
+        const double afterDump = StatusBytes("VmRSS:");
+        run.keptAfterDump = (afterDump - beforeDump) / bytes;
+
+        const auto nothing = [] { return true; };
+        run.selectAll = Measure(
+            watch_, [&] { QTest::keyClick(box_, Qt::Key_A, Qt::ControlModifier); }, nothing);
+        run.copy = Measure(
+            watch_, [&] { QTest::keyClick(box_, Qt::Key_C, Qt::ControlModifier); }, nothing);
+        const std::size_t lines = static_cast<std::size_t>(bytes) / 16;
+        const std::size_t expectedSize = lines * 58 + (lines - 1) * 2;
+        run.pasteClipboard = Paste("clipboard", expectedSize, run.pasteSeconds[0]);
+        run.pastePrimary = Paste("primary", expectedSize, run.pasteSeconds[1]);
+        run.onTopPeak = (StatusBytes("VmHWM:") - afterDump) / bytes;
+        run.peak = std::max(run.dumpPeak, afterDump - beforeDump + run.onTopPeak * bytes) / bytes;
+        run.dumpPeak /= bytes;
+
+        const std::string text = window_.state().HexText.empty() ? std::string() : BoxText();
+        if (pasted_[0] != Checksum(text) || pasted_[1] != Checksum(text)) {
+            Fail("what was pasted is not the listing box's text");
+        }
+
+        QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+        QGuiApplication::clipboard()->clear(QClipboard::Selection);
+        QTest::keyClick(box_, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box_, Qt::Key_C, Qt::ControlModifier);
+        run.reDumpAfterCopy = Measure(
+            watch_, [&] { Dump(fixture::kImageBase, 1024); }, nothing);
+        return run;
+    }
+
+private:
+    void Dump(std::uint32_t base, int bytes) {
+        address_->setText(QString::number(base, 16));
+        bytes_->setText(QString::number(bytes));
+        QTest::mouseClick(dump_, Qt::LeftButton);
+        if (box_->blockCount() != bytes / 16) {
+            Fail("a dump did not complete");
+        }
+        QTest::qWait(20);
+    }
+
+    std::string BoxText() {
+        const toolkit::RichTextBox* box =
+            dynamic_cast<const toolkit::RichTextBox*>(window_.Find("rtxtProcessDump"));
+        return box->Text();
+    }
+
+    Phase Paste(const char* selection, std::size_t expectedSize, double& seconds) {
+        QProcess helper;
+        helper.setProgram(QStringLiteral(NOZOKI_PASTE_HELPER));
+        helper.setArguments({QString::fromLatin1(selection)});
+        const Phase phase = Measure(
+            watch_, [&] { helper.start(); },
+            [&] { return helper.state() == QProcess::NotRunning; });
+        const QList<QByteArray> out = helper.readAllStandardOutput().trimmed().split(' ');
+        if (helper.exitCode() != 0 || out.size() != 3 || out[0].toULongLong() != expectedSize) {
+            Fail("the other program did not paste the whole listing");
+        }
+        seconds = out[1].toDouble();
+        pasted_[selection[0] == 'p' ? 1 : 0] = out[2].toUInt();
+        return phase;
+    }
+
+    view::frmProcessView& window_;
+    QLineEdit* address_;
+    QLineEdit* bytes_;
+    QPushButton* dump_;
+    QPlainTextEdit* box_;
+    PassWatch watch_;
+    std::uint32_t pasted_[2] = {0, 0};
+};
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+const char* Met(bool met) {
+    return met ? "met" : "NOT MET";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const XServer server;
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::setenv("QT_NO_GLIB", "1", 0);  // as the program
+    QApplication app(argc, argv);
+    testsupport::FixtureProcess target;
+    FixedPid source;
+    source.pid = target.pid();
+    view::frmProcessView window(source);
+    window.Show();
+    static_cast<void>(QTest::qWaitForWindowExposed(toolkit::qt::WidgetOf(window)));
+    Bench bench(window);
+
+    const int sizes[] = {kMiB, 16 * kMiB};
+    std::vector<Run> runs[2];
+    for (int round = 0; round < kRounds; ++round) {
+        for (int i = 0; i < 2; ++i) {
+            runs[i].push_back(bench.Once(sizes[i]));
+        }
+    }
+
+    const auto median = [&](int i, auto field) {
+        std::vector<double> values;
+        for (const Run& run : runs[i]) {
+            values.push_back(field(run));
+        }
+        return Median(values);
+    };
+    // The listing's own size per byte dumped: 58 characters and a CR LF per 16 bytes.
+    constexpr double kListingPerByte = 60.0 / 16;
+    const double figure = static_cast<double>(toolkit::RichTextBox::PeakMemoryPerDumpedByte());
+    std::printf("select all, copy and paste into another program (on %s, medians of %d):\n",
+                qPrintable(QGuiApplication::platformName()), kRounds);
+    bool allMet = true;
+    for (int i = 0; i < 2; ++i) {
+        const int mib = sizes[i] / kMiB;
+        const double allowed = mib == 1 ? 0.100 : 0.250;
+        const struct {
+            const char* what;
+            double (*seconds)(const Run&);
+            double (*freeze)(const Run&);
+        } phases[] = {
+            {"select all (Ctrl+A)", [](const Run& r) { return r.selectAll.seconds; },
+             [](const Run& r) { return r.selectAll.freeze; }},
+            {"copy (Ctrl+C)", [](const Run& r) { return r.copy.seconds; },
+             [](const Run& r) { return r.copy.freeze; }},
+            {"paste of CLIPBOARD", [](const Run& r) { return r.pasteClipboard.seconds; },
+             [](const Run& r) { return r.pasteClipboard.freeze; }},
+            {"paste of PRIMARY", [](const Run& r) { return r.pastePrimary.seconds; },
+             [](const Run& r) { return r.pastePrimary.freeze; }},
+            {"re-dump with a copy not yet pasted",
+             [](const Run& r) { return r.reDumpAfterCopy.seconds; },
+             [](const Run& r) { return r.reDumpAfterCopy.freeze; }},
+        };
+        std::printf(
+            "  %2d MiB: memory per byte dumped: kept after the dump %.1f B, dump's peak "
+            "%.1f B\n",
+            mib, median(i, [](const Run& r) { return r.keptAfterDump; }),
+            median(i, [](const Run& r) { return r.dumpPeak; }));
+        for (const auto& phase : phases) {
+            const double freeze = median(i, phase.freeze);
+            std::printf(
+                "          %-36s %8.1f ms, longest without events %6.1f ms, target <= "
+                "%.0f ms: %s\n",
+                phase.what, median(i, phase.seconds) * 1e3, freeze * 1e3, allowed * 1e3,
+                Met(freeze <= allowed));
+            allMet = allMet && freeze <= allowed;
+        }
+        std::printf("          the other program's own paste: CLIPBOARD %.1f ms, PRIMARY %.1f ms\n",
+                    median(i, [](const Run& r) { return r.pasteSeconds[0]; }) * 1e3,
+                    median(i, [](const Run& r) { return r.pasteSeconds[1]; }) * 1e3);
+        const double onTop = median(i, [](const Run& r) { return r.onTopPeak; });
+        const double peak = median(i, [](const Run& r) { return r.peak; });
+        const double kept = median(i, [](const Run& r) { return r.keptAfterDump; });
+        // The box holds the listing as UTF-16; a paste takes it as UTF-8.
+        std::printf(
+            "          selecting, copying and both pastes on top of the dump: peak %.1f B "
+            "per byte, target <= %.1f B (twice the listing as the box holds it): %s; "
+            "against twice its UTF-8 (%.1f B): %s\n",
+            onTop, 4 * kListingPerByte, Met(onTop <= 4 * kListingPerByte), 2 * kListingPerByte,
+            Met(onTop <= 2 * kListingPerByte));
+        std::printf("          kept per byte dumped %.1f B, target <= 20 B: %s\n", kept,
+                    Met(kept <= 20));
+        std::printf(
+            "          the whole peak per byte dumped %.1f B, counted on by the "
+            "byte-count limit: %.0f B: %s\n",
+            peak, figure, Met(peak <= figure));
+        allMet = allMet && onTop <= 4 * kListingPerByte && kept <= 20 && peak <= figure;
+    }
+    std::printf("targets: %s\n", allMet ? "all met" : "NOT all met");
+    return 0;
+}
