@@ -25,13 +25,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fixture_layout.h"
 #include "fixture_process.h"
 #include "frm_process_view.h"
-#include "native.h"
+#include "kernel.h"
+#include "qt/native.h"
 #include "rich_text_box.h"
 
 namespace {
@@ -39,6 +41,9 @@ namespace {
 struct FixedPid final : view::PidSource {
     std::int32_t pid = 0;
     std::int32_t PID() const override { return pid; }
+    std::optional<std::uint64_t> PIDStartTime() const override {
+        return kernel::SystemServices().ProcessStartTime(static_cast<std::uint32_t>(pid));
+    }
 };
 
 using Clock = std::chrono::steady_clock;

@@ -48,7 +48,7 @@ TEST(ListingBoxPrimarySelection, IsWhatIsSelectedAsItWasWhenSelected) {
     };
     for (const auto& c : cases) {
         toolkit::Window window{"listing", 6000, 4500};
-        toolkit::RichTextBox box{window, {"box", 0, 0, 6000, 4500}, kFont};
+        toolkit::RichTextBox box{window, {"box", 0, 0, 6000, 4500, 0}, kFont};
         window.Show();
         testsupport::Activate(window);
         box.SetText(listing);
@@ -64,7 +64,7 @@ TEST(ListingBoxPrimarySelection, IsWhatIsSelectedAsItWasWhenSelected) {
 
 TEST(ListingBoxPrimarySelection, IsPartOfTheTextWhenPartIsSelected) {
     toolkit::Window window{"listing", 6000, 4500};
-    toolkit::RichTextBox box{window, {"box", 0, 0, 6000, 4500}, kFont};
+    toolkit::RichTextBox box{window, {"box", 0, 0, 6000, 4500, 0}, kFont};
     window.Show();
     testsupport::Activate(window);
     box.SetText("AB\r\nCD\r\nEF");

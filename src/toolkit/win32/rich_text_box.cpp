@@ -880,8 +880,4 @@ std::uint64_t RichTextBox::PeakMemoryPerDumpedByte() {
     return 18;
 }
 
-std::uint64_t RichTextBox::PeakMemoryPerDumpedByte() {
-    return 96;
-}
-
 }  // namespace toolkit
