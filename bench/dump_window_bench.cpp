@@ -27,6 +27,7 @@
 #include "fixture_process.h"
 #include "frm_process_view.h"
 #include "kernel.h"
+#include "program.h"
 #include "qt/native.h"
 
 namespace {
@@ -248,7 +249,8 @@ struct FloorRun {
     double freeze = 0;  // the longest of the set and the show
 };
 
-// The least a dump must do: a bare pass of the event loop per byte, the listing's text built
+// The least a dump must do: a look at the clock per byte and a bare pass of the event loop at the
+// rate the toolkit looks at its queue, the listing's text built
 // straight into its final form, one set into a hidden box of the same kind and settings, and
 // the show with its layout and paint.
 class Floor {
@@ -263,8 +265,13 @@ public:
         watch_.Start(false);
         const int bytes = static_cast<int>(hex.size() / 2);
         const auto t0 = Clock::now();
+        auto lastLook = Clock::time_point();
         for (int i = 0; i < bytes; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            const auto now = Clock::now();
+            if (now - lastLook >= toolkit::kQueueLookInterval) {
+                lastLook = now;
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            }
         }
         const auto t1 = Clock::now();
         const QString text = Listing(hex, start);
@@ -374,7 +381,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf(
-        "dump, click to listing painted, against its floor (n bare event-loop passes,\n"
+        "dump, click to listing painted, against its floor (n looks at the clock and a bare\n"
+        "event-loop pass a millisecond,\n"
         "the listing text built, one set into a hidden box of the same kind, show,\n"
         "layout and paint):\n");
     for (std::size_t i = 0; i < timed.size(); ++i) {

@@ -5,6 +5,9 @@
 
 namespace toolkit::backend {
 
+// Runs the handlers of every event that is pending now, nested in the caller.
+void HandlePendingEvents();
+
 // Gives the clipboard whatever this program has promised it but not yet made, so that another
 // program can still paste it once this one has ended.
 void HandOverClipboard();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string_view>
 
@@ -8,8 +9,15 @@ namespace toolkit {
 class Control;
 class Window;
 
-// Runs the handlers of every event that is pending now, nested in the caller, and returns.
+// Runs the handlers of every event that is pending now, nested in the caller, and returns; but
+// only once the clock has moved on by kQueueLookInterval since the last look, and returns at
+// once before. A dump calls this after every byte: a click queued meanwhile is handled at the
+// next look, and the dump stops after that byte.
 void ProcessPendingEvents();
+// Under Wine a look at an empty queue costs 75-170 us, on Qt about 1 us: looking after each of
+// a million bytes would take most of a dump's time, while a millisecond is too short for anyone
+// to tell.
+inline constexpr std::chrono::microseconds kQueueLookInterval{1000};
 
 // Ends the program at once: every window goes, and nothing that called this resumes.
 [[noreturn]] void EndProgram();

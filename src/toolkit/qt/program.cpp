@@ -54,6 +54,10 @@ void StartupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
 
 namespace backend {
 
+void HandlePendingEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
 // X keeps no selection once its owner has gone; a clipboard manager, where the desktop runs
 // one, takes it over only from a program that ends through Qt's own shutdown.
 void HandOverClipboard() {}
@@ -67,10 +71,6 @@ struct Application::Native {
     char* argv[2];
     QApplication application;
 };
-
-void ProcessPendingEvents() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
 
 void QueueTab(Control& control) {
     QCoreApplication::postEvent(qt::WidgetOf(control),

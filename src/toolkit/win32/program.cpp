@@ -12,38 +12,6 @@ namespace toolkit {
 
 namespace win32 {
 
-namespace {
-
-// Under Wine a look at an empty queue costs 75-170 us, so a dump that yields after each of a
-// million bytes looks only once the clock has moved on by about a millisecond. A click queued
-// meanwhile is handled at the next look, and the dump stops after the byte of that look.
-class QueueLooks {
-public:
-    QueueLooks() {
-        LARGE_INTEGER frequency{};
-        static_cast<void>(::QueryPerformanceFrequency(&frequency));
-        interval_ = frequency.QuadPart / 1000;
-    }
-    [[nodiscard]] bool Due() {
-        LARGE_INTEGER now{};
-        static_cast<void>(::QueryPerformanceCounter(&now));
-        if (now.QuadPart - last_ < interval_) {
-            return false;
-        }
-        last_ = now.QuadPart;
-        return true;
-    }
-
-private:
-    LONGLONG interval_ = 0;
-    LONGLONG last_ = 0;
-};
-
-// ProcessPendingEvents() is a free function; the time of the last look lives with it.
-QueueLooks queueLooks;
-
-}  // namespace
-
 bool IsNavigationMessage(MSG& message) {
     if (message.hwnd == nullptr) {
         return false;
@@ -64,6 +32,18 @@ void Deliver(MSG& message) {
 
 namespace backend {
 
+void HandlePendingEvents() {
+    MSG message{};
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // The program's own loop, further out, is the one that ends on it.
+            ::PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        win32::Deliver(message);
+    }
+}
+
 void HandOverClipboard() {
     // The owner of a copy made only when a paste asks for it makes it now, as the system has
     // it do when the owner's window goes.
@@ -78,21 +58,6 @@ void HandOverClipboard() {
 }  // namespace backend
 
 struct Application::Native {};
-
-void ProcessPendingEvents() {
-    if (!win32::queueLooks.Due()) {
-        return;
-    }
-    MSG message{};
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            // The program's own loop, further out, is the one that ends on it.
-            ::PostQuitMessage(static_cast<int>(message.wParam));
-            return;
-        }
-        win32::Deliver(message);
-    }
-}
 
 void QueueTab(Control& control) {
     const HWND box = win32::HwndOf(control);
