@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "driver.h"
 #include "fixture_layout.h"
 #include "fixture_process.h"
 #include "frm_process_view.h"
@@ -260,8 +261,8 @@ private:
     }
 
     std::string BoxText() {
-        const toolkit::RichTextBox* box =
-            dynamic_cast<const toolkit::RichTextBox*>(window_.Find("rtxtProcessDump"));
+        const toolkit::RichTextBox* box = dynamic_cast<const toolkit::RichTextBox*>(
+            testsupport::FindControl(window_, "rtxtProcessDump"));
         return box->Text();
     }
 

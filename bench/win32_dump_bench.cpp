@@ -59,7 +59,7 @@ struct FixedPid final : view::PidSource {
 
 template <class T>
 T& Named(const toolkit::Window& window, const char* name) {
-    return dynamic_cast<T&>(*window.Find(name));
+    return dynamic_cast<T&>(*testsupport::FindControl(window, name));
 }
 
 class Handle {

@@ -29,12 +29,6 @@ Control* Window::FocusedControl() const {
     return focused != controls_.end() ? *focused : nullptr;
 }
 
-Control* Window::Find(std::string_view name) const {
-    const auto found = std::find_if(controls_.begin(), controls_.end(),
-                                    [name](Control* c) { return c->Name() == name; });
-    return found != controls_.end() ? *found : nullptr;
-}
-
 void Window::ApplyTabOrder() {
     std::vector<Control*> order = controls_;
     std::stable_sort(order.begin(), order.end(), [](const Control* a, const Control* b) {

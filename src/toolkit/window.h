@@ -29,7 +29,6 @@ public:
 
     // The hourglass over the window and every control in it, or the default pointer again.
     void SetBusyPointer(bool busy);
-    [[nodiscard]] bool BusyPointer() const { return busy_; }
 
     // What runs before the window is first shown; it may run long and yield to events.
     void OnLoad(std::function<void()> handler) { load_ = std::move(handler); }
@@ -39,8 +38,7 @@ public:
 
     // The control that has the focus in this window, or gets it when the window is shown.
     [[nodiscard]] Control* FocusedControl() const;
-    // The control of that name, for those who drive the window from outside.
-    [[nodiscard]] Control* Find(std::string_view name) const;
+    // Its controls, in the order they were made.
     [[nodiscard]] const std::vector<Control*>& controls() const { return controls_; }
 
     [[nodiscard]] NativeWindow& native() const { return *native_; }

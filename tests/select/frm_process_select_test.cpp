@@ -78,7 +78,7 @@ TEST_F(SelectionWindow, StartsEmptyWithItsControlsInPlace) {
         {"cmdEnd", {{224, 136, 121, 41}, "終了"}},
     };
     for (const auto& [name, place] : places) {
-        const toolkit::Control* control = window_->Find(name);
+        const toolkit::Control* control = testsupport::FindControl(*window_, name);
         ASSERT_NE(control, nullptr) << name;
         EXPECT_EQ(testsupport::PlaceOf(*control), place.first) << name;
         if (const auto* button = dynamic_cast<const toolkit::CommandButton*>(control)) {

@@ -35,10 +35,21 @@ struct KeyPress {
     std::string text;
 };
 
+// The control of that name in `window`, or nullptr.
+[[nodiscard]] inline toolkit::Control* FindControl(const toolkit::Window& window,
+                                                   std::string_view name) {
+    for (toolkit::Control* control : window.controls()) {
+        if (control->Name() == name) {
+            return control;
+        }
+    }
+    return nullptr;
+}
+
 // The control of that name in `window`, as the kind the caller expects.
 template <class T>
 T& Find(const toolkit::Window& window, const char* name) {
-    auto* control = dynamic_cast<T*>(window.Find(name));
+    auto* control = dynamic_cast<T*>(FindControl(window, name));
     if (control == nullptr) {
         throw std::runtime_error(std::string("no control ") + name);
     }
@@ -106,6 +117,8 @@ struct FontSeen {
 
 // Whether the pointer over the control (its text area, for a text box) is the hourglass.
 [[nodiscard]] bool BusyPointerOver(const toolkit::Control& control);
+// Whether the window has been given the hourglass, over it and all its controls.
+[[nodiscard]] bool BusyPointerSet(const toolkit::Window& window);
 
 struct SeenMessage {
     std::string text;

@@ -220,6 +220,11 @@ FontSeen FontOf(const toolkit::Control& control) {
     return {info.family().toStdString(), info.pointSizeF(), oneWidth};
 }
 
+bool BusyPointerSet(const toolkit::Window& window) {
+    const QWidget* widget = WidgetOf(window);
+    return widget->testAttribute(Qt::WA_SetCursor) && widget->cursor().shape() == Qt::WaitCursor;
+}
+
 bool BusyPointerOver(const toolkit::Control& control) {
     return TextArea(WidgetOf(control))->cursor().shape() == Qt::WaitCursor;
 }

@@ -611,6 +611,10 @@ FontSeen FontOf(const toolkit::Control& control) {
     return {toolkit::win32::Utf8(face), pixels * 72.0 / toolkit::win32::DpiOf(hwnd), oneWidth};
 }
 
+bool BusyPointerSet(const toolkit::Window& window) {
+    return window.native().busy;
+}
+
 bool BusyPointerOver(const toolkit::Control& control) {
     const HWND hwnd = HwndOf(control);
     POINT point = ClientCentre(hwnd);

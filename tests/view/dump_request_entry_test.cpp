@@ -172,7 +172,7 @@ TEST_F(DumpRequestEntry, ACancelClickStopsAReDumpAfterTheCurrentByte) {
     EXPECT_EQ(controls_->dump.Caption(), "再ダンプ");
     EXPECT_TRUE(controls_->dump.IsEnabled());
     EXPECT_FALSE(controls_->cancel.IsEnabled());
-    EXPECT_FALSE(window_->BusyPointer());
+    EXPECT_FALSE(testsupport::BusyPointerSet(*window_));
     EXPECT_TRUE(window_->state().CancelRequested);
 
     const std::string text = controls_->listing.Text();
@@ -398,7 +398,7 @@ TEST_F(DumpRequestEntry, TheKeyFiltersOfTheThreeBoxes) {
         }
     }
     for (const KeyCase& c : all) {
-        toolkit::Control& box = *window_->Find(c.box);
+        toolkit::Control& box = *testsupport::FindControl(*window_, c.box);
         if (auto* line = dynamic_cast<toolkit::TextBox*>(&box)) {
             line->SetText(c.before);
             box.Focus();
@@ -431,7 +431,7 @@ TEST_F(DumpRequestEntry, TextAnInputMethodCommitsGoesThroughTheKeyFilters) {
         {"rtxtProcessDump", "f\u200B\t.e", "FE"},
     };
     for (const auto& [name, committed, after] : commits) {
-        toolkit::Control& box = *window_->Find(name);
+        toolkit::Control& box = *testsupport::FindControl(*window_, name);
         if (auto* line = dynamic_cast<toolkit::TextBox*>(&box)) {
             line->SetText("");
         } else {

@@ -44,7 +44,7 @@ TEST_F(DumpWindow, LoadsWithTheListingOfTheTargetsBytesAtTheDefaultAddress) {
     EXPECT_EQ(controls.dump.Caption(), "再ダンプ");
     EXPECT_TRUE(controls.dump.IsEnabled());
     EXPECT_FALSE(controls.cancel.IsEnabled());
-    EXPECT_FALSE(window->BusyPointer());
+    EXPECT_FALSE(testsupport::BusyPointerSet(*window));
     EXPECT_FALSE(testsupport::BusyPointerOver(controls.listing));
     EXPECT_EQ(FocusedName(*window), "rtxtProcessDump");
     EXPECT_EQ(controls.address.Text(), "400000");
@@ -79,7 +79,7 @@ TEST_F(DumpWindow, IsLaidOutInTwips) {
         {"cmdEnd", {512, 488, 145, 41}},
     };
     for (const auto& [name, place] : places) {
-        const toolkit::Control* control = window->Find(name);
+        const toolkit::Control* control = testsupport::FindControl(*window, name);
         ASSERT_NE(control, nullptr) << name;
         EXPECT_EQ(testsupport::PlaceOf(*control), place) << name;
     }
@@ -161,9 +161,9 @@ TEST_F(DumpWindow, TheFocusMovesOnFromAControlThatIsDisabledOrHidden) {
     };
     for (const Case& c : cases) {
         for (const char* name : c.disabledBefore) {
-            window->Find(name)->SetEnabled(false);
+            testsupport::FindControl(*window, name)->SetEnabled(false);
         }
-        toolkit::Control& focused = *window->Find(c.focused);
+        toolkit::Control& focused = *testsupport::FindControl(*window, c.focused);
         focused.Focus();
         testsupport::ProcessEvents();
         ASSERT_EQ(FocusedName(*window), c.focused) << c.what;
@@ -175,7 +175,8 @@ TEST_F(DumpWindow, TheFocusMovesOnFromAControlThatIsDisabledOrHidden) {
         testsupport::ProcessEvents();
 
         EXPECT_EQ(FocusedName(*window), c.next) << c.what;
-        EXPECT_EQ(KeyEffect(*window, *window->Find(c.next)), c.effect) << c.what;
+        EXPECT_EQ(KeyEffect(*window, *testsupport::FindControl(*window, c.next)), c.effect)
+            << c.what;
         for (toolkit::Control* control : window->controls()) {
             control->SetEnabled(control->Name() != "cmdCancel");
             control->SetVisible(true);
@@ -184,28 +185,30 @@ TEST_F(DumpWindow, TheFocusMovesOnFromAControlThatIsDisabledOrHidden) {
 
     // In a window not yet shown, the focus it gets when shown moves on the same way.
     view::frmProcessView unshown(source);
-    toolkit::Control& address = *unshown.Find("txtAddress");
+    toolkit::Control& address = *testsupport::FindControl(unshown, "txtAddress");
     address.Focus();
     address.SetEnabled(false);
     unshown.Show();
     testsupport::Activate(unshown);
     EXPECT_EQ(FocusedName(unshown), "txtBytes");
-    EXPECT_EQ(KeyEffect(unshown, *unshown.Find("txtBytes")), "5");
+    EXPECT_EQ(KeyEffect(unshown, *testsupport::FindControl(unshown, "txtBytes")), "5");
 }
 
 TEST_F(DumpWindow, TheListingAndItsHeaderShareOneFixedPitchFont) {
     const FixedPid source = TargetPid();
     const auto window = OpenView(source);
     const auto listing = testsupport::FontOf(ViewControls(*window).listing);
-    const auto header = testsupport::FontOf(*window->Find("lbl01"));
+    const auto header = testsupport::FontOf(*testsupport::FindControl(*window, "lbl01"));
     EXPECT_EQ(listing.face, header.face);
     EXPECT_DOUBLE_EQ(listing.points, header.points);
     EXPECT_NEAR(listing.points, 14.25, 0.01);
     EXPECT_TRUE(listing.fixedPitch);
     for (const char* name : {"lbl00", "lbl02", "txtAddress", "lbl03", "lbl04", "txtBytes"}) {
-        EXPECT_EQ(testsupport::FontOf(*window->Find(name)).face, listing.face) << name;
+        EXPECT_EQ(testsupport::FontOf(*testsupport::FindControl(*window, name)).face, listing.face)
+            << name;
     }
-    EXPECT_NEAR(testsupport::FontOf(*window->Find("txtAddress")).points, 11.25, 0.01);
+    EXPECT_NEAR(testsupport::FontOf(*testsupport::FindControl(*window, "txtAddress")).points, 11.25,
+                0.01);
 }
 
 TEST_F(DumpWindow, WhileWritingTheListingIsHiddenAndTheWindowBusy) {
@@ -218,7 +221,7 @@ TEST_F(DumpWindow, WhileWritingTheListingIsHiddenAndTheWindowBusy) {
         EXPECT_FALSE(controls.listing.IsVisible());
         EXPECT_EQ(controls.dump.Caption(), "読み込み中です・・・");
         EXPECT_FALSE(controls.dump.IsEnabled());
-        EXPECT_TRUE(window.BusyPointer());
+        EXPECT_TRUE(testsupport::BusyPointerSet(window));
         EXPECT_TRUE(testsupport::BusyPointerOver(controls.address));
         EXPECT_TRUE(testsupport::BusyPointerOver(controls.listing));
         EXPECT_TRUE(testsupport::BusyPointerOver(controls.end));
@@ -273,7 +276,7 @@ TEST_F(DumpWindow, AFailedFirstReadIsReportedBeforeTheWindowOpensEmpty) {
         EXPECT_EQ(controls.dump.Caption(), "再ダンプ");
         EXPECT_TRUE(controls.dump.IsEnabled());
         EXPECT_FALSE(controls.cancel.IsEnabled());
-        EXPECT_FALSE(window->BusyPointer());
+        EXPECT_FALSE(testsupport::BusyPointerSet(*window));
         EXPECT_EQ(window->state().HexText, "");
     }
     if (!skipped.empty()) {

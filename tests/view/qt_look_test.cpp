@@ -17,7 +17,7 @@ TEST_F(DumpWindowOnQt, TheColumnHeaderStandsOverTheByteColumns) {
     const auto window = testsupport::OpenView(source);
     auto* listing = static_cast<QPlainTextEdit*>(
         toolkit::qt::WidgetOf(testsupport::ViewControls(*window).listing));
-    const QWidget* header = toolkit::qt::WidgetOf(*window->Find("lbl01"));
+    const QWidget* header = toolkit::qt::WidgetOf(*testsupport::FindControl(*window, "lbl01"));
 
     QTextCursor firstByte(listing->document());
     firstByte.setPosition(10);
