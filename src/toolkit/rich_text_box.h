@@ -26,10 +26,10 @@ public:
     void DropOpeningBreak();
     [[nodiscard]] int LineCount() const;
 
-    // Lets the text begin `pixels` to the right of the box's left edge, border included.
-    void SetTextStart(double pixels);
-    // The width of one character of its font, in logical pixels.
-    [[nodiscard]] double CharWidthPixels() const;
+    // Lets the text begin `twips` to the right of the box's left edge, border included.
+    void SetTextStart(double twips);
+    // The width of one character of its font, in twips.
+    [[nodiscard]] double CharWidthTwips() const;
     // Bytes of memory a listing costs at its peak, per byte dumped: the box holding it, and the
     // whole of it selected, copied and served to a paste elsewhere.
     [[nodiscard]] static std::uint64_t PeakMemoryPerDumpedByte();

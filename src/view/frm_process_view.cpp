@@ -10,7 +10,6 @@
 #include "key_filters.h"
 #include "process_operation.h"
 #include "program.h"
-#include "twips.h"
 
 namespace view {
 
@@ -75,9 +74,8 @@ frmProcessView::frmProcessView(const PidSource& selection, kernel::ProcessServic
       cmdCancel(*this, layout::cmdCancel, "キャンセル"),
       cmdEnd(*this, layout::cmdEnd, "終了") {
     // The byte columns begin right under the header's first cell.
-    rtxtProcessDump.SetTextStart(toolkit::TwipsToPixels(layout::lbl01.left) -
-                                 toolkit::TwipsToPixels(layout::rtxtProcessDump.left) -
-                                 kAddressColumnChars * rtxtProcessDump.CharWidthPixels());
+    rtxtProcessDump.SetTextStart(layout::lbl01.left - layout::rtxtProcessDump.left -
+                                 kAddressColumnChars * rtxtProcessDump.CharWidthTwips());
     rtxtProcessDump.SetKeyHook(
         [](int code) { return code == toolkit::kEnter ? 0 : FilterHexKey(code); });
     txtAddress.SetKeyHook(EntryKeyHook(txtAddress, FilterHexKey));

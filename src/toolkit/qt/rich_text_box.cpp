@@ -22,6 +22,7 @@
 
 #include "qt/key_hook_filter.h"
 #include "qt/native.h"
+#include "twips.h"
 
 namespace toolkit {
 
@@ -473,13 +474,15 @@ int RichTextBox::LineCount() const {
     return qt::Listing(*this).document()->blockCount();
 }
 
-void RichTextBox::SetTextStart(double pixels) {
+void RichTextBox::SetTextStart(double twips) {
     qt::ListingEdit& box = qt::Listing(*this);
+    const double pixels = twips / kTwipsPerPixel;
     box.document()->setDocumentMargin(std::max<qreal>(0, pixels - box.frameWidth()));
 }
 
-double RichTextBox::CharWidthPixels() const {
-    return QFontMetricsF(qt::Listing(*this).font()).horizontalAdvance(QLatin1Char('0'));
+double RichTextBox::CharWidthTwips() const {
+    return QFontMetricsF(qt::Listing(*this).font()).horizontalAdvance(QLatin1Char('0')) *
+           kTwipsPerPixel;
 }
 
 // Measured by bench/copy_paste_bench at 1 and 16 MiB: 29 B at the peak, when a paste takes the

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "listing_text.h"
+#include "twips.h"
 #include "win32/key_hook_filter.h"
 #include "win32/native.h"
 
@@ -863,14 +864,14 @@ int RichTextBox::LineCount() const {
     return static_cast<int>(win32::ListingOf(*this).text.LineCount());
 }
 
-void RichTextBox::SetTextStart(double pixels) {
-    win32::ListingOf(*this).textStart = pixels;
+void RichTextBox::SetTextStart(double twips) {
+    win32::ListingOf(*this).textStart = twips / kTwipsPerPixel;
     win32::ListingOf(*this).ApplyTextStart();
 }
 
-double RichTextBox::CharWidthPixels() const {
+double RichTextBox::CharWidthTwips() const {
     const win32::Listing& listing = win32::ListingOf(*this);
-    return listing.charWidth * 96.0 / listing.window.dpi;
+    return listing.charWidth * 96.0 / listing.window.dpi * kTwipsPerPixel;
 }
 
 // Measured under Wine (resident size): the listing kept, 8.0 B per byte dumped, and a select
