@@ -49,7 +49,12 @@ void Decode(std::string_view utf8, Emit emit) {
             ++i;
             continue;
         }
-        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        // No character begins with F8 to FF.
+        const std::size_t length = lead >= 0xF8   ? 0
+                                   : lead >= 0xF0 ? 4
+                                   : lead >= 0xE0 ? 3
+                                   : lead >= 0xC0 ? 2
+                                                  : 0;
         char32_t code = length == 4 ? lead & 0x07u : length == 3 ? lead & 0x0Fu : lead & 0x1Fu;
         bool good = length != 0 && i + length <= utf8.size();
         for (std::size_t k = 1; good && k < length; ++k) {
@@ -81,7 +86,11 @@ void Decode(std::string_view utf8, Emit emit) {
         if ((unit & 0xC0) == 0x80) {
             continue;
         }
-        const std::size_t length = unit >= 0xF0 ? 4 : unit >= 0xE0 ? 3 : unit >= 0xC0 ? 2 : 1;
+        const std::size_t length = unit >= 0xF8   ? 1
+                                   : unit >= 0xF0 ? 4
+                                   : unit >= 0xE0 ? 3
+                                   : unit >= 0xC0 ? 2
+                                                  : 1;
         return length > back ? back : 0;
     }
     return 0;
@@ -392,7 +401,8 @@ void ListingText::ReplaceSelection(std::u16string_view text) {
     for (std::size_t line = firstLine; line <= firstLine + addedBreaks; ++line) {
         NoteWidth(line);
     }
-    caret_ = anchor_ = start + text.size();
+    // Text that ends in CR before a line's LF would leave the caret inside the line break.
+    caret_ = anchor_ = Valid(start + text.size(), true);
     goalColumn_ = ColumnOf(caret_);
     ++revision_;
 }

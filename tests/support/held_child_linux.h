@@ -83,7 +83,9 @@ inline void WaitForStartClockPast(std::uint64_t start) {
     const auto ticksPerSecond = static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
     for (;;) {
         timespec now{};
-        static_cast<void>(::clock_gettime(CLOCK_BOOTTIME, &now));
+        if (::clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
+            throw std::runtime_error("clock_gettime(CLOCK_BOOTTIME) failed");
+        }
         const auto ticks = static_cast<std::uint64_t>(now.tv_sec) * ticksPerSecond +
                            static_cast<std::uint64_t>(now.tv_nsec) * ticksPerSecond / 1000000000;
         if (ticks > start) {

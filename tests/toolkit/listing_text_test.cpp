@@ -47,6 +47,10 @@ TEST(ListingText, LinesEndAtLineFeedsWrittenInAnyPieces) {
          {"A\xFF"
           "B"},
          {u"A\uFFFDB"}},
+        {"a lead byte that begins no character",
+         {"A\xF8\x90\x80\x80"
+          "B"},
+         {u"A\uFFFD\uFFFD\uFFFD\uFFFDB"}},
     };
     for (const Case& c : cases) {
         ListingText listing;
@@ -56,7 +60,7 @@ TEST(ListingText, LinesEndAtLineFeedsWrittenInAnyPieces) {
             whole += piece;
         }
         EXPECT_EQ(Lines(listing), c.lines) << c.what;
-        if (whole.find('\xFF') == std::string::npos) {
+        if (whole.find_first_of("\xF8\xFF") == std::string::npos) {
             EXPECT_EQ(listing.Text(), whole) << c.what;
         }
     }
@@ -214,6 +218,13 @@ TEST(ListingText, EditsReplaceTheSelectionAndKeepTheLinesIndexed) {
             EXPECT_EQ(listing.LineOf(listing.LineStart(line)), line) << c.what;
         }
     }
+
+    // Text that ends in CR, put before a lone LF, makes a CR LF: the caret goes past it whole.
+    ListingText lone = Holding("A\nB");
+    lone.Select(1, 1);
+    lone.ReplaceSelection(u"X\r");
+    EXPECT_EQ(lone.Text(), "AX\r\nB");
+    EXPECT_EQ(lone.Caret(), 4u);
 }
 
 TEST(ListingText, ALongListingKeepsLittleRoomToSpare) {

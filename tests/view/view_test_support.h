@@ -48,22 +48,28 @@ protected:
 // stops growing for some seconds, fails the test instead.
 inline void OnceTheListingHolds(const toolkit::RichTextBox& listing, int lines,
                                 std::function<void()> step) {
-    auto look = std::make_shared<std::function<void(int)>>();
-    *look = [&listing, lines, step = std::move(step), look](int looks) {
-        if (listing.IsVisible() || looks == 0) {
+    constexpr int kStalledLooks = 5000;
+    auto look = std::make_shared<std::function<void(int, int)>>();
+    *look = [&listing, lines, step = std::move(step), look](int looksLeft, int seen) {
+        const int held = listing.LineCount();
+        // However slow the machine, a listing that still grows has not stalled.
+        if (held > seen) {
+            looksLeft = kStalledLooks;
+        }
+        if (listing.IsVisible() || looksLeft == 0) {
             ADD_FAILURE() << "the dump ended or stalled before its listing held " << lines
-                          << " lines: it holds " << listing.LineCount();
+                          << " lines: it holds " << held;
             *look = nullptr;
             return;
         }
-        if (listing.LineCount() >= lines) {
+        if (held >= lines) {
             step();
             *look = nullptr;
             return;
         }
-        Later(1, [look, looks] { (*look)(looks - 1); });
+        Later(1, [look, looksLeft, held] { (*look)(looksLeft - 1, held); });
     };
-    Later(1, [look] { (*look)(5000); });
+    Later(1, [look] { (*look)(kStalledLooks, 0); });
 }
 
 // The listing of `hex` from `start`, built line by line, with CR LF between lines.

@@ -107,6 +107,10 @@ private:
         return nullptr;
     }
     auto* units = static_cast<char16_t*>(::GlobalLock(block));
+    if (units == nullptr) {
+        static_cast<void>(::GlobalFree(block));
+        return nullptr;
+    }
     std::copy(text.begin(), text.end(), units);
     units[text.size()] = u'\0';
     static_cast<void>(::GlobalUnlock(block));
@@ -446,16 +450,24 @@ struct Listing final : NativeControl {
             return;
         }
         Changing();
+        // Made before the clipboard is emptied, so that a copy that cannot be made leaves what
+        // the clipboard held.
+        const bool atOnce = text.Selected().size() <= kCopiedAtOnce;
+        const HGLOBAL block = atOnce ? UnicodeBlock(text.Selected()) : nullptr;
+        if (atOnce && block == nullptr) {
+            return;
+        }
         const OpenedClipboard clipboard(hwnd);
         if (!clipboard.open() || !::EmptyClipboard()) {
+            if (block != nullptr) {
+                static_cast<void>(::GlobalFree(block));
+            }
             return;
         }
         copied = {text.SelectionStart(), text.SelectionEnd()};
-        if (text.Selected().size() <= kCopiedAtOnce) {
-            if (HGLOBAL block = UnicodeBlock(text.Selected())) {
-                if (::SetClipboardData(CF_UNICODETEXT, block) == nullptr) {
-                    static_cast<void>(::GlobalFree(block));
-                }
+        if (atOnce) {
+            if (::SetClipboardData(CF_UNICODETEXT, block) == nullptr) {
+                static_cast<void>(::GlobalFree(block));
             }
             return;
         }
@@ -494,7 +506,9 @@ struct Listing final : NativeControl {
             }
             if (HANDLE block = ::GetClipboardData(CF_UNICODETEXT)) {
                 if (const auto* units = static_cast<const char16_t*>(::GlobalLock(block))) {
-                    pasted = units;
+                    // Another program's block need not end in a NUL: no further than its size.
+                    const std::u16string_view whole(units, ::GlobalSize(block) / sizeof(char16_t));
+                    pasted = whole.substr(0, whole.find(u'\0'));
                     static_cast<void>(::GlobalUnlock(block));
                 }
             }
