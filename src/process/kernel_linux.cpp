@@ -58,13 +58,15 @@ private:
 
 class OpenedProcess {
 public:
-    OpenedProcess(pid_t task, int memFd, bool mayRead)
-        : task_(task), mem_(memFd), mayRead_(mayRead) {}
+    OpenedProcess(pid_t pid, pid_t task, int memFd, bool mayRead)
+        : pid_(pid), task_(task), mem_(memFd), mayRead_(mayRead) {}
+    [[nodiscard]] pid_t pid() const { return pid_; }
     // The thread through which the memory is read: every thread of a process shares it.
     [[nodiscard]] pid_t task() const { return task_; }
     [[nodiscard]] bool mayRead() const { return mayRead_; }
 
 private:
+    pid_t pid_;
     pid_t task_;
     UniqueFd mem_;  // held for the life of the handle, as the proof of access
     bool mayRead_;
@@ -388,7 +390,7 @@ public:
             return kNoHandle;
         }
         const bool mayRead = (desiredAccess & kProcessVmRead) != 0;
-        return handles_.Add<OpenedProcess>(*task, memFd, mayRead);
+        return handles_.Add<OpenedProcess>(pid, *task, memFd, mayRead);
     }
 
     bool ReadProcessMemory(Handle process, std::uint32_t baseAddress, void* buffer,
@@ -407,7 +409,13 @@ public:
             if (bytesRead != nullptr && copied > 0) {
                 *bytesRead = static_cast<std::uint32_t>(copied);
             }
-            return copied >= 0 && static_cast<std::size_t>(copied) == size;
+            // A thread read through in place of an ended leader may itself have ended, and its
+            // ID gone to a new process: the bytes count only while it is still one of the
+            // process's threads.
+            const bool stillOurs =
+                opened.task() == opened.pid() ||
+                ::access(TaskPath(opened.pid(), opened.task(), "").c_str(), F_OK) == 0;
+            return copied >= 0 && static_cast<std::size_t>(copied) == size && stillOurs;
         });
     }
 

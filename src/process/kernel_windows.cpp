@@ -92,7 +92,11 @@ public:
     bool CloseHandle(Handle handle) override { return ::CloseHandle(Native(handle)) != FALSE; }
 
     Handle CreateToolhelp32Snapshot(std::uint32_t flags, std::uint32_t processId) override {
-        return Portable(::CreateToolhelp32Snapshot(flags, processId));
+        const Handle snapshot = Portable(::CreateToolhelp32Snapshot(flags, processId));
+        FILETIME now{};
+        ::GetSystemTimeAsFileTime(&now);
+        snapshotTaken_ = std::uint64_t{now.dwHighDateTime} << 32 | now.dwLowDateTime;
+        return snapshot;
     }
 
     bool Process32First(Handle snapshot, PROCESSENTRY32* entry) override {
@@ -104,9 +108,11 @@ public:
     }
 
     // The snapshot holds no creation times: each is asked for as the walk delivers its record,
-    // right after the snapshot was taken.
+    // right after the snapshot was taken. Windows hands IDs out again soon: a process made after
+    // the snapshot holds the ID of one that has ended since, and gives no time.
     std::optional<std::uint64_t> SnapshotStartTime(Handle, const PROCESSENTRY32& entry) override {
-        return ProcessStartTime(entry.th32ProcessID);
+        const std::optional<std::uint64_t> started = ProcessStartTime(entry.th32ProcessID);
+        return started && *started <= snapshotTaken_ ? started : std::nullopt;
     }
 
     std::string AnsiToText(std::string_view bytes) override {
@@ -153,6 +159,10 @@ public:
         }
         return std::uint64_t{creation.dwHighDateTime} << 32 | creation.dwLowDateTime;
     }
+
+private:
+    // When the last snapshot was taken, on the system's clock of creation times.
+    std::uint64_t snapshotTaken_ = 0;
 };
 
 }  // namespace
