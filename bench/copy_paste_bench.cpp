@@ -35,90 +35,25 @@
 #include "frm_process_view.h"
 #include "kernel.h"
 #include "qt/native.h"
+#include "qt_bench_support.h"
 #include "rich_text_box.h"
+#include "x_server_linux.h"
 
 namespace {
 
-struct FixedPid final : view::PidSource {
-    std::int32_t pid = 0;
-    std::int32_t PID() const override { return pid; }
-    std::optional<std::uint64_t> PIDStartTime() const override {
-        return kernel::SystemServices().ProcessStartTime(static_cast<std::uint32_t>(pid));
-    }
-};
+using bench::Clock;
+using bench::Find;
+using bench::FixedPid;
+using bench::kMiB;
+using bench::ResetPeak;
+using bench::Seconds;
+using bench::StatusBytes;
 
-using Clock = std::chrono::steady_clock;
-constexpr int kMiB = 1 << 20;
 constexpr int kRounds = 3;
-
-double Seconds(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double>(to - from).count();
-}
 
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "copy_paste_bench: %s\n", what);
     std::exit(1);
-}
-
-// An X server of the benchmark's own, ended with it.
-class XServer {
-public:
-    XServer() {
-        int ready[2];
-        if (::pipe(ready) != 0) {
-            Fail("no pipe");
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // It ends with its parent, however that ends, and holds none of its output open.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-            ::close(ready[0]);
-            const std::string fd = std::to_string(ready[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                     "-nolisten", "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        std::string display;
-        char c = 0;
-        while (::read(ready[0], &c, 1) == 1 && c != '\n') {
-            display += c;
-        }
-        ::close(ready[0]);
-        if (pid_ < 0 || display.empty()) {
-            Fail("Xvfb did not start");
-        }
-        ::setenv("DISPLAY", (":" + display).c_str(), 1);
-    }
-    ~XServer() {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-
-private:
-    pid_t pid_ = -1;
-};
-
-// Resident memory in bytes: "VmRSS:" now, "VmHWM:" at its peak since ResetPeak().
-double StatusBytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    const std::string key = field;
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(key, 0) == 0) {
-            return std::stod(line.substr(key.size())) * 1024;
-        }
-    }
-    return 0;
-}
-
-void ResetPeak() {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // The longest stretch between two passes of the event loop while something runs.
@@ -190,15 +125,6 @@ struct Run {
     double peak = 0;                  // the whole: the dump and all of that
     Phase reDumpAfterCopy;            // a re-dump while a copy not yet pasted reads the box
 };
-
-template <class T>
-T* Find(QWidget& window, const char* name) {
-    T* control = window.findChild<T*>(QString::fromLatin1(name));
-    if (control == nullptr) {
-        Fail("a control is missing");
-    }
-    return control;
-}
 
 class Bench {
 public:
@@ -303,7 +229,11 @@ const char* Met(bool met) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const XServer server;
+    const testsupport::XServer server;
+    if (server.Display().empty()) {
+        Fail("Xvfb did not start");
+    }
+    ::setenv("DISPLAY", (":" + server.Display()).c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     ::setenv("QT_NO_GLIB", "1", 0);  // as the program
     QApplication app(argc, argv);

@@ -29,43 +29,20 @@
 #include "kernel.h"
 #include "program.h"
 #include "qt/native.h"
+#include "qt_bench_support.h"
 
 namespace {
 
-struct FixedPid final : view::PidSource {
-    std::int32_t pid = 0;
-    std::int32_t PID() const override { return pid; }
-    std::optional<std::uint64_t> PIDStartTime() const override {
-        return kernel::SystemServices().ProcessStartTime(static_cast<std::uint32_t>(pid));
-    }
-};
-
-using Clock = std::chrono::steady_clock;
-constexpr int kMiB = 1 << 20;
-
-double Seconds(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double>(to - from).count();
-}
+using bench::Clock;
+using bench::Find;
+using bench::FixedPid;
+using bench::kMiB;
+using bench::ResetPeak;
+using bench::Seconds;
+using bench::StatusBytes;
 
 double Ms(double seconds) {
     return seconds * 1e3;
-}
-
-// Resident memory in bytes: "VmRSS:" now, "VmHWM:" at its peak since ResetPeak().
-double StatusBytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    const std::string key = field;
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(key, 0) == 0) {
-            return std::stod(line.substr(key.size())) * 1024;
-        }
-    }
-    return 0;
-}
-
-void ResetPeak() {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // Watches the passes of the event loop and the paints of one viewport. The watch on the passes
@@ -133,16 +110,6 @@ private:
     Clock::time_point lastInDump_;
     double longestGap_ = 0;
 };
-
-template <class T>
-T* Find(QWidget& window, const char* name) {
-    T* control = window.findChild<T*>(QString::fromLatin1(name));
-    if (control == nullptr) {
-        std::fprintf(stderr, "no control %s\n", name);
-        std::exit(1);
-    }
-    return control;
-}
 
 std::uint32_t BaseFor(int bytes) {
     return bytes <= static_cast<int>(fixture::kImageSize) ? fixture::kImageBase

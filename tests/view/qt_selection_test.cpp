@@ -1,13 +1,6 @@
 // The X primary selection of the listing box, on a real X server: an Xvfb of the test's own,
 // with Qt's xcb platform, since other platforms have no primary selection.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QClipboard>
 
@@ -21,6 +14,7 @@
 #include "driver.h"
 #include "rich_text_box.h"
 #include "window.h"
+#include "x_server_linux.h"
 
 namespace {
 
@@ -74,51 +68,6 @@ TEST(ListingBoxPrimarySelection, IsPartOfTheTextWhenPartIsSelected) {
     EXPECT_EQ(PrimarySelection(), "AB\r\nCD");
 }
 
-// An X server for the tests, ended with them; it must be ready within seconds.
-class XServer {
-public:
-    XServer() {
-        int ready[2];
-        if (::pipe(ready) != 0) {
-            return;
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // It ends with its parent, however that ends, and holds none of its output open.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-            ::close(ready[0]);
-            const std::string fd = std::to_string(ready[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                     "-nolisten", "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        pollfd wait{ready[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&wait, 1, 10000) == 1 && ::read(ready[0], &c, 1) == 1 && c != '\n') {
-            display_ += c;
-        }
-        ::close(ready[0]);
-    }
-    ~XServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-
-    [[nodiscard]] const std::string& Display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,7 +75,7 @@ int main(int argc, char** argv) {
     if (testing::GTEST_FLAG(list_tests)) {
         return RUN_ALL_TESTS();
     }
-    const XServer server;
+    const testsupport::XServer server;
     if (server.Display().empty()) {
         std::fprintf(stderr, "Xvfb did not start within 10 s\n");
         return 1;
