@@ -41,13 +41,7 @@
 
 namespace {
 
-using bench::Clock;
-using bench::Find;
-using bench::FixedPid;
-using bench::kMiB;
-using bench::ResetPeak;
-using bench::Seconds;
-using bench::StatusBytes;
+using namespace bench;  // the benchmarks' shared helpers
 
 constexpr int kRounds = 3;
 

@@ -33,13 +33,7 @@
 
 namespace {
 
-using bench::Clock;
-using bench::Find;
-using bench::FixedPid;
-using bench::kMiB;
-using bench::ResetPeak;
-using bench::Seconds;
-using bench::StatusBytes;
+using namespace bench;  // the benchmarks' shared helpers
 
 double Ms(double seconds) {
     return seconds * 1e3;

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <optional>
 
+#include "utf8.h"
+
 namespace selection {
 
 namespace {
@@ -33,51 +35,6 @@ constexpr Range kHidden[] = {
     return after != std::begin(kHidden) && c <= std::prev(after)->last;
 }
 
-struct Decoded {
-    char32_t character;
-    std::size_t length;
-};
-
-// The well-formed UTF-8 character at the start of `text`, if there is one.
-[[nodiscard]] std::optional<Decoded> DecodeOne(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        return Decoded{lead, 1};
-    }
-    std::size_t length = 0;
-    char32_t c = 0;
-    char32_t lowest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        c = lead & 0x1F;
-        lowest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        c = lead & 0x0F;
-        lowest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        c = lead & 0x07;
-        lowest = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (text.size() < length) {
-        return std::nullopt;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) {
-            return std::nullopt;
-        }
-        c = c << 6 | (byte(i) & 0x3F);
-    }
-    if (c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        return std::nullopt;
-    }
-    return Decoded{c, length};
-}
-
 void AppendEscape(std::string& out, char32_t c) {
     constexpr char kDigits[] = "0123456789ABCDEF";
     std::string digits;
@@ -94,7 +51,7 @@ std::string VisibleName(std::string_view name) {
     std::string out;
     out.reserve(name.size());
     while (!name.empty()) {
-        const std::optional<Decoded> next = DecodeOne(name);
+        const std::optional<utf8::Decoded> next = utf8::DecodeFirst(name);
         const std::size_t length = next ? next->length : 1;
         if (next && IsHidden(next->character)) {
             AppendEscape(out, next->character);

@@ -1,6 +1,9 @@
 #include "listing_text.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "utf8.h"
 
 namespace toolkit {
 
@@ -38,60 +41,29 @@ enum class Kind { Blank, Word, Other };
     return !ascii || alphanumeric ? Kind::Word : Kind::Other;
 }
 
-// Calls `emit` with each UTF-16 unit of `utf8`; what is not UTF-8 becomes U+FFFD.
+// Calls `emit` with each UTF-16 unit of `text`; what is not UTF-8 becomes U+FFFD.
 template <class Emit>
-void Decode(std::string_view utf8, Emit emit) {
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        if (lead < 0x80) {
-            emit(static_cast<char16_t>(lead));
-            ++i;
-            continue;
-        }
-        // No character begins with F8 to FF.
-        const std::size_t length = lead >= 0xF8   ? 0
-                                   : lead >= 0xF0 ? 4
-                                   : lead >= 0xE0 ? 3
-                                   : lead >= 0xC0 ? 2
-                                                  : 0;
-        char32_t code = length == 4 ? lead & 0x07u : length == 3 ? lead & 0x0Fu : lead & 0x1Fu;
-        bool good = length != 0 && i + length <= utf8.size();
-        for (std::size_t k = 1; good && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            good = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        const char32_t least = length == 4 ? 0x10000 : length == 3 ? 0x800 : 0x80;
-        good = good && code >= least && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-        if (!good) {
-            emit(kReplacement);
-            ++i;
-            continue;
-        }
+void Decode(std::string_view text, Emit emit) {
+    while (!text.empty()) {
+        const std::optional<utf8::Decoded> next = utf8::DecodeFirst(text);
+        const char32_t code = next ? next->character : kReplacement;
         if (code >= 0x10000) {
             emit(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
             emit(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
         } else {
             emit(static_cast<char16_t>(code));
         }
-        i += length;
+        text.remove_prefix(next ? next->length : 1);
     }
 }
 
-// How many bytes at the end of `utf8` begin a character that goes on beyond it.
-[[nodiscard]] std::size_t IncompleteTail(std::string_view utf8) {
-    for (std::size_t back = 1; back <= std::min<std::size_t>(3, utf8.size()); ++back) {
-        const auto unit = static_cast<unsigned char>(utf8[utf8.size() - back]);
-        if ((unit & 0xC0) == 0x80) {
-            continue;
+// How many bytes at the end of `text` begin a character that goes on beyond it.
+[[nodiscard]] std::size_t IncompleteTail(std::string_view text) {
+    for (std::size_t back = 1; back <= std::min<std::size_t>(3, text.size()); ++back) {
+        const auto unit = static_cast<unsigned char>(text[text.size() - back]);
+        if (!utf8::IsContinuation(unit)) {
+            return utf8::SequenceLength(unit) > back ? back : 0;
         }
-        const std::size_t length = unit >= 0xF8   ? 1
-                                   : unit >= 0xF0 ? 4
-                                   : unit >= 0xE0 ? 3
-                                   : unit >= 0xC0 ? 2
-                                                  : 1;
-        return length > back ? back : 0;
     }
     return 0;
 }
