@@ -93,9 +93,9 @@ frmProcessView::frmProcessView(const PidSource& selection, kernel::ProcessServic
     cmdCancel.SetEnabled(false);
     cmdCancel.OnClick([this] { cmdCancel_Click(); });
     cmdEnd.OnClick([this] { cmdEnd_Click(); });
+    OnLoad([this] { Form_Load(); });
     // The selection window is hidden for good by now: without this window the program would
     // run on with no window at all.
-    OnLoad([this] { Form_Load(); });
     OnCloseBox([] { toolkit::EndProgram(); });
 
     ApplyTabOrder();
