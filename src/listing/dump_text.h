@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace listing {
+
+// The text of a dump as far as it is written, made from the block's hex text whenever it is
+// asked for and never stored: per 16 bytes a line head (CR LF, the line's address in
+// `addressDigits` upper-case hexadecimal digits, two spaces), then per byte its two characters
+// and a space. The text begins with a line break; the listing drops it once it is complete.
+class DumpText {
+public:
+    // `hex` (two characters a byte) must outlive this text and stay as it is.
+    DumpText(std::string_view hex, std::uint64_t startAddress, int addressDigits);
+
+    // Advances the text to `bytes` bytes, no further than the hex text holds.
+    void SetWritten(std::size_t bytes);
+    [[nodiscard]] std::size_t Written() const { return written_; }
+    [[nodiscard]] std::size_t Size() const { return SizeOf(written_); }
+
+    [[nodiscard]] char At(std::size_t offset) const;
+    // The characters [from, to) into `out`, which has room for them.
+    template <class Char>
+    void CopyTo(std::size_t from, std::size_t to, Char* out) const;
+    // Line feeds before `offset`, and where the one numbered `index` (from 0) stands.
+    [[nodiscard]] std::size_t BreaksBefore(std::size_t offset) const;
+    [[nodiscard]] std::size_t BreakOffset(std::size_t index) const { return index * stride_ + 1; }
+    // Characters of a full line, without its break.
+    [[nodiscard]] std::size_t LineLength() const { return stride_ - 2; }
+
+private:
+    [[nodiscard]] std::size_t SizeOf(std::size_t bytes) const;
+    // Line `line`'s text from its break on, as much of it as is written, into `out`.
+    std::size_t MakeLine(std::size_t line, char* out) const;
+
+    std::string_view hex_;
+    std::uint64_t start_;
+    int digits_;
+    std::size_t stride_;  // a line and the break before it
+    std::size_t written_ = 0;
+};
+
+}  // namespace listing
