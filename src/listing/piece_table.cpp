@@ -199,6 +199,13 @@ void PieceTable::Replace(std::size_t from, std::size_t to, std::u16string_view t
             sources_->addedBreaks.push_back(addedFrom + at);
         }
     }
+    // Text written a piece at a time at the end grows the last piece.
+    if (from == size_ && to == size_ && !pieces_.empty() && pieces_.back().added &&
+        pieces_.back().from + pieces_.back().length == addedFrom) {
+        pieces_.back().length += text.size();
+        size_ += text.size();
+        return;
+    }
 
     // What stays of the pieces that the change begins and ends in.
     std::size_t first = pieces_.size();
