@@ -1,10 +1,12 @@
 #pragma once
 
-// The rules of UTF-8 that the layers share: how long a character is, and reading one.
+// The rules of UTF-8 that the layers share: how long a character is, reading one, and the
+// conversions to and from UTF-16.
 
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace utf8 {
 
@@ -57,5 +59,95 @@ struct Decoded {
     }
     return Decoded{c, length};
 }
+
+inline constexpr char32_t kReplacement = 0xFFFD;
+
+// Calls `put` with each UTF-16 unit of `text`; each byte that begins no well-formed character
+// becomes U+FFFD.
+template <class Put>
+constexpr void ToUtf16(std::string_view text, Put put) {
+    while (!text.empty()) {
+        const auto lead = static_cast<unsigned char>(text[0]);
+        if (lead < 0x80) {
+            put(static_cast<char16_t>(lead));
+            text.remove_prefix(1);
+            continue;
+        }
+        const std::optional<Decoded> next = DecodeFirst(text);
+        const char32_t c = next ? next->character : kReplacement;
+        if (c >= 0x10000) {
+            put(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            put(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            put(static_cast<char16_t>(c));
+        }
+        text.remove_prefix(next ? next->length : 1);
+    }
+}
+
+// How many bytes at the end of `text` begin a character that goes on beyond it.
+[[nodiscard]] constexpr std::size_t IncompleteTail(std::string_view text) {
+    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+        if (!IsContinuation(byte)) {
+            return SequenceLength(byte) > back ? back : 0;
+        }
+    }
+    return 0;
+}
+
+// Writes the UTF-8 of `c` at `to`, and returns the end of what it wrote: at most 4 bytes.
+constexpr char* Encode(char32_t c, char* to) {
+    if (c < 0x80) {
+        *to++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *to++ = static_cast<char>(0xC0 | (c >> 6));
+        *to++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *to++ = static_cast<char>(0xE0 | (c >> 12));
+        *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *to++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *to++ = static_cast<char>(0xF0 | (c >> 18));
+        *to++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *to++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return to;
+}
+
+// Reads UTF-16 a unit at a time, however it comes in pieces, and calls `put` with each
+// character: a surrogate pair split between pieces is joined, and a surrogate without its other
+// half is U+FFFD.
+class FromUtf16 {
+public:
+    template <class Put>
+    constexpr void Read(char16_t unit, Put put) {
+        const char16_t high = std::exchange(high_, 0);
+        if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            put(high != 0 ? 0x10000 + ((char32_t{high} - 0xD800) << 10) + (unit - 0xDC00)
+                          : kReplacement);
+            return;
+        }
+        if (high != 0) {
+            put(kReplacement);
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            high_ = unit;
+        } else {
+            put(char32_t{unit});
+        }
+    }
+    // The text has ended: a surrogate still waiting for its other half never gets it.
+    template <class Put>
+    constexpr void Finish(Put put) {
+        if (std::exchange(high_, 0) != 0) {
+            put(kReplacement);
+        }
+    }
+
+private:
+    char16_t high_ = 0;
+};
 
 }  // namespace utf8

@@ -1,7 +1,7 @@
 #include "listing_text.h"
 
 #include <algorithm>
-#include <optional>
+#include <utility>
 
 #include "utf8.h"
 
@@ -11,7 +11,6 @@ namespace {
 
 constexpr char16_t kCr = u'\r';
 constexpr char16_t kLf = u'\n';
-constexpr char16_t kReplacement = 0xFFFD;
 
 [[nodiscard]] bool IsHighSurrogate(char16_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
@@ -41,33 +40,6 @@ enum class Kind { Blank, Word, Other };
     return !ascii || alphanumeric ? Kind::Word : Kind::Other;
 }
 
-// Calls `emit` with each UTF-16 unit of `text`; what is not UTF-8 becomes U+FFFD.
-template <class Emit>
-void Decode(std::string_view text, Emit emit) {
-    while (!text.empty()) {
-        const std::optional<utf8::Decoded> next = utf8::DecodeFirst(text);
-        const char32_t code = next ? next->character : kReplacement;
-        if (code >= 0x10000) {
-            emit(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-            emit(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-        } else {
-            emit(static_cast<char16_t>(code));
-        }
-        text.remove_prefix(next ? next->length : 1);
-    }
-}
-
-// How many bytes at the end of `text` begin a character that goes on beyond it.
-[[nodiscard]] std::size_t IncompleteTail(std::string_view text) {
-    for (std::size_t back = 1; back <= std::min<std::size_t>(3, text.size()); ++back) {
-        const auto unit = static_cast<unsigned char>(text[text.size() - back]);
-        if (!utf8::IsContinuation(unit)) {
-            return utf8::SequenceLength(unit) > back ? back : 0;
-        }
-    }
-    return 0;
-}
-
 // Grows `vector` to hold `more` further elements, by a quarter of what it holds at least.
 template <class T>
 void Grow(std::vector<T>& vector, std::size_t more) {
@@ -85,6 +57,8 @@ ListingText::ListingText() : starts_{0} {}
 void ListingText::SetText(std::string_view utf8) {
     Clear();
     Append(utf8);
+    // Nothing is to come after a whole text: a character cut at its end is none.
+    utf8::ToUtf16(std::exchange(pending_, {}), [this](char16_t unit) { Push(unit); });
 }
 
 void ListingText::Clear() {
@@ -124,11 +98,11 @@ void ListingText::Append(std::string_view utf8) {
         joined = pending_ + std::string(utf8);
         utf8 = joined;
     }
-    const std::size_t tail = IncompleteTail(utf8);
+    const std::size_t tail = utf8::IncompleteTail(utf8);
     pending_ = std::string(utf8.substr(utf8.size() - tail));
     utf8.remove_suffix(tail);
     Room(utf8.size());
-    Decode(utf8, [this](char16_t unit) { Push(unit); });
+    utf8::ToUtf16(utf8, [this](char16_t unit) { Push(unit); });
     ++revision_;
 }
 
@@ -147,33 +121,18 @@ void ListingText::DropOpeningBreak() {
 }
 
 std::string ListingText::Text() const {
-    std::string utf8;
-    utf8.reserve(units_.size());
-    for (std::size_t i = 0; i < units_.size(); ++i) {
-        char32_t code = units_[i];
-        if (IsHighSurrogate(units_[i]) && i + 1 < units_.size() && IsLowSurrogate(units_[i + 1])) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (units_[i + 1] - 0xDC00);
-            ++i;
-        } else if (IsHighSurrogate(units_[i]) || IsLowSurrogate(units_[i])) {
-            code = kReplacement;
-        }
-        if (code < 0x80) {
-            utf8 += static_cast<char>(code);
-        } else if (code < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (code >> 6));
-            utf8 += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            utf8 += static_cast<char>(0xE0 | (code >> 12));
-            utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xF0 | (code >> 18));
-            utf8 += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (code & 0x3F));
-        }
+    std::string text;
+    text.reserve(units_.size());
+    const auto write = [&text](char32_t c) {
+        char bytes[4];
+        text.append(bytes, utf8::Encode(c, bytes));
+    };
+    utf8::FromUtf16 reader;
+    for (const char16_t unit : units_) {
+        reader.Read(unit, write);
     }
-    return utf8;
+    reader.Finish(write);
+    return text;
 }
 
 std::u16string_view ListingText::Line(std::size_t line) const {

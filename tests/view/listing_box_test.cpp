@@ -132,6 +132,9 @@ TEST(ListingBox, ACopyOfPartOfTheTextIsThatPart) {
         {"short lines", "AB\r\nCD\r\nEF", "AB\r\nCD"},
         {"less than half of a long text", longLine + "\r\n" + longerLine + "\r\nCD",
          longLine + "\r\nBB"},
+        {"a character beyond U+FFFF where the copy is read in pieces",
+         std::string(64 * 1024 - 1, 'A') + "\xF0\x9F\x98\x80" + "\r\n" + longerLine + "\r\nCD",
+         std::string(64 * 1024 - 1, 'A') + "\xF0\x9F\x98\x80" + "\r\nBB"},
     };
     for (const auto& c : cases) {
         ShownBox shown;
@@ -197,3 +200,91 @@ TEST(ListingBox, TextIsUtf8) {
 }
 
 }  // namespace
+
+// The same text in gives the same text out on every back end, and a copy of all of it holds
+// exactly that. A character cut at the end of a whole text is none (U+FFFD for each of its
+// bytes, as for any byte that begins no character); one split between appends waits for its
+// rest.
+TEST(ListingBox, GivesBackWhatItWasWrittenOnEveryBackEnd) {
+    const std::string kReplacement = "\xEF\xBF\xBD";
+    const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600, a pair of surrogates in UTF-16
+    const std::string a = "\xE3\x81\x82";          // あ
+    const std::string tillFlush(64 * 1024 - 1, 'A');
+    enum class Written { Whole, Hidden, Shown };
+    struct Case {
+        const char* what;
+        Written written;
+        std::vector<std::string> pieces;  // one SetText() for a whole text, else each Append()
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a listing",
+         Written::Whole,
+         {"00400000  4D 5A \r\n00400010  90 00 "},
+         "00400000  4D 5A \r\n00400010  90 00 "},
+        {"characters of two, three and four bytes",
+         Written::Whole,
+         {"\xC3\xA9 " + a + " " + emoji},
+         "\xC3\xA9 " + a + " " + emoji},
+        {"a character cut at the end", Written::Whole, {"AB\xE3"}, "AB" + kReplacement},
+        {"two bytes of three at the end",
+         Written::Whole,
+         {"AB\xE3\x81"},
+         "AB" + kReplacement + kReplacement},
+        {"bytes that begin no character",
+         Written::Whole,
+         {"A\xFF\x80"
+          "B"},
+         "A" + kReplacement + kReplacement + "B"},
+        {"a surrogate, an overlong form, beyond U+10FFFF",
+         Written::Whole,
+         {"\xED\xA0\x80|\xC0\xAF|\xF4\x90\x80\x80"},
+         kReplacement + kReplacement + kReplacement + "|" + kReplacement + kReplacement + "|" +
+             kReplacement + kReplacement + kReplacement + kReplacement},
+        {"a character beyond U+FFFF after 4095 others",
+         Written::Whole,
+         {std::string(4095, 'A') + emoji + "B"},
+         std::string(4095, 'A') + emoji + "B"},
+        {"a character split between appends",
+         Written::Hidden,
+         {"AB\xE3",
+          "\x81\x82"
+          "CD"},
+         "AB" + a + "CD"},
+        {"four bytes in three appends", Written::Hidden, {"\xF0", "\x9F\x98", "\x80"}, emoji},
+        {"split where the gathered pieces go into the box",
+         Written::Hidden,
+         {tillFlush + "\xE3", "\x81\x82"},
+         tillFlush + a},
+        {"split at the end of the last append", Written::Hidden, {"AB\xE3"}, "AB"},
+        {"split between appends to a shown box", Written::Shown, {"AB\xE3", "\x81\x82"}, "AB" + a},
+        {"a CR LF split between appends to a shown box",
+         Written::Shown,
+         {"AB\r", "\nCD"},
+         "AB\r\nCD"},
+    };
+    for (const Case& c : cases) {
+        ShownBox shown;
+        if (c.written == Written::Whole) {
+            shown.box.SetText(c.pieces.front());
+        } else {
+            shown.box.SetVisible(c.written == Written::Shown);
+            shown.box.Clear();
+            for (const std::string& piece : c.pieces) {
+                shown.box.Append(piece);
+            }
+            shown.box.SetVisible(true);
+        }
+        EXPECT_EQ(shown.box.Text(), c.text) << c.what;
+        SelectAllAndCopy(shown.box);
+        EXPECT_EQ(testsupport::ClipboardText(), c.text) << c.what;
+    }
+}
+
+// A whole text has nothing more to come: what follows it is not the rest of its last character.
+TEST(ListingBox, AppendsAfterAWholeTextDoNotMendItsCutCharacter) {
+    ShownBox shown;
+    shown.box.SetText("AB\xE3");
+    shown.box.Append("\x81\x82");
+    EXPECT_EQ(shown.box.Text(), "AB\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+}

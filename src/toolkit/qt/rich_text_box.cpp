@@ -23,6 +23,7 @@
 #include "qt/key_hook_filter.h"
 #include "qt/native.h"
 #include "twips.h"
+#include "utf8.h"
 
 namespace toolkit {
 
@@ -36,17 +37,28 @@ constexpr std::size_t kFlushSize = 64 * 1024;
 
 // The text with every CR LF made one LF, as the document takes line breaks.
 [[nodiscard]] QString DocumentText(std::string_view text) {
-    QString converted = FromUtf8(text);
-    QChar* out = converted.data();
-    const QChar* end = converted.constData() + converted.size();
-    for (const QChar* in = converted.constData(); in != end; ++in) {
-        if (*in == u'\r' && in + 1 != end && in[1] == u'\n') {
-            continue;
+    // UTF-16 never takes more units than UTF-8 takes bytes.
+    QString converted(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+    QChar* const start = converted.data();
+    QChar* out = start;
+    utf8::ToUtf16(text, [start, &out](char16_t unit) {
+        if (unit == u'\n' && out != start && out[-1] == u'\r') {
+            --out;
         }
-        *out++ = *in;
-    }
-    converted.truncate(out - converted.constData());
+        *out++ = QChar(unit);
+    });
+    converted.truncate(out - start);
     return converted;
+}
+
+// How much of the gathered pieces can go into the document before more is written: not a
+// character cut at their end, nor a CR there, which may be the start of a CR LF.
+[[nodiscard]] std::string_view Ready(std::string_view gathered) {
+    gathered.remove_suffix(utf8::IncompleteTail(gathered));
+    if (gathered.ends_with('\r')) {
+        gathered.remove_suffix(1);
+    }
+    return gathered;
 }
 
 // Characters read from the document at a time for a copy of less than half of it, so that
@@ -55,43 +67,56 @@ constexpr int kCopyPiece = 64 * 1024;
 
 constexpr auto kPlainText = "text/plain";
 
-// Appends the document's characters as Text() gives them: UTF-8, line breaks as CR LF and
-// no-break spaces as spaces. Written straight into the array, a listing being ASCII.
-void AppendAsText(QByteArray& out, QStringView piece) {
-    constexpr qsizetype kStep = 4096;
-    for (qsizetype from = 0; from < piece.size(); from += kStep) {
-        const QStringView part = piece.sliced(from, std::min(kStep, piece.size() - from));
-        const qsizetype start = out.size();
-        out.resize(start + 3 * part.size());  // the most UTF-8 that UTF-16 can take
-        char* to = out.data() + start;
-        for (qsizetype i = 0; i < part.size(); ++i) {
-            const char16_t c = part[i].unicode();
-            if (c < 0x80) {
-                *to++ = static_cast<char>(c);
-            } else if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
-                *to++ = '\r';
-                *to++ = '\n';
-            } else if (c == QChar::Nbsp) {
-                *to++ = ' ';
-            } else if (c < 0x800) {
-                *to++ = static_cast<char>(0xC0 | (c >> 6));
-                *to++ = static_cast<char>(0x80 | (c & 0x3F));
-            } else if (QChar::isHighSurrogate(c) && i + 1 < part.size() &&
-                       QChar::isLowSurrogate(part[i + 1].unicode())) {
-                const char32_t code = QChar::surrogateToUcs4(c, part[++i].unicode());
-                *to++ = static_cast<char>(0xF0 | (code >> 18));
-                *to++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-                *to++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                *to++ = static_cast<char>(0x80 | (code & 0x3F));
-            } else {
-                *to++ = static_cast<char>(0xE0 | (c >> 12));
-                *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                *to++ = static_cast<char>(0x80 | (c & 0x3F));
+// Writes the document's characters as Text() gives them: UTF-8, line breaks as CR LF and
+// no-break spaces as spaces; a surrogate pair split between pieces is joined. Written straight
+// into the array, a listing being ASCII.
+class TextWriter {
+public:
+    explicit TextWriter(QByteArray& out) : out_(out) {}
+
+    void Write(QStringView piece) {
+        constexpr qsizetype kStep = 4096;
+        for (qsizetype from = 0; from < piece.size(); from += kStep) {
+            const QStringView part = piece.sliced(from, std::min(kStep, piece.size() - from));
+            const qsizetype start = out_.size();
+            // The most UTF-8 that UTF-16 can take, and a surrogate left alone by the last part.
+            out_.resize(start + 3 * part.size() + 3);
+            char* to = out_.data() + start;
+            const auto write = [&to](char32_t c) { to = Encode(c, to); };
+            for (const QChar unit : part) {
+                reader_.Read(unit.unicode(), write);
             }
+            out_.truncate(to - out_.constData());
         }
-        out.truncate(to - out.constData());
     }
-}
+
+    // The text has ended.
+    void Finish() {
+        const qsizetype start = out_.size();
+        out_.resize(start + 3);
+        char* to = out_.data() + start;
+        reader_.Finish([&to](char32_t c) { to = utf8::Encode(c, to); });
+        out_.truncate(to - out_.constData());
+    }
+
+private:
+    [[nodiscard]] static char* Encode(char32_t c, char* to) {
+        if (c < 0x80) {
+            *to++ = static_cast<char>(c);
+        } else if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+            *to++ = '\r';
+            *to++ = '\n';
+        } else if (c == QChar::Nbsp) {
+            *to++ = ' ';
+        } else {
+            to = utf8::Encode(c, to);
+        }
+        return to;
+    }
+
+    QByteArray& out_;
+    utf8::FromUtf16 reader_;
+};
 
 // The text of one copy of a stretch of the box: read from the box's document when a paste
 // first asks for it, or taken out before the document changes, whichever comes first.
@@ -116,18 +141,20 @@ public:
                 document_->findBlock(to_).blockNumber() - document_->findBlock(from_).blockNumber();
             // The listing's own characters, and room for the last step's widest UTF-8.
             text_.reserve(to_ - from_ + breaks + 3 * 4096);
+            TextWriter writer(text_);
             if (2 * (to_ - from_) >= document_->characterCount()) {
                 // Taking the document's text whole is three times as quick as by stretches.
                 const QString whole = document_->toRawText();
-                AppendAsText(text_, QStringView(whole).sliced(from_, to_ - from_));
+                writer.Write(QStringView(whole).sliced(from_, to_ - from_));
             } else {
                 QTextCursor cursor(document_);
                 for (int at = from_; at < to_; at += kCopyPiece) {
                     cursor.setPosition(at);
                     cursor.setPosition(std::min(to_, at + kCopyPiece), QTextCursor::KeepAnchor);
-                    AppendAsText(text_, cursor.selectedText());
+                    writer.Write(cursor.selectedText());
                 }
             }
+            writer.Finish();
             made_ = true;
         }
         return text_;
@@ -250,15 +277,13 @@ public:
 
     void Append(std::string_view text) {
         pending_ += text;
-        if (isVisible()) {
-            Flush(true);
-        } else if (pending_.size() >= kFlushSize) {
+        if (isVisible() || pending_.size() >= kFlushSize) {
             Flush(false);
         }
     }
 
     void DropOpeningBreak() {
-        Flush(true);
+        Flush(false);
         const QTextBlock first = document()->firstBlock();
         if (first.length() == 1 && first.next().isValid()) {
             KeepCopies();
@@ -266,27 +291,40 @@ public:
         }
     }
 
-    // Moves whatever is gathered into the document.
-    void TakeGathered() const { Flush(true); }
+    // Moves whatever is gathered into the document: the text is whole, nothing more is to come.
+    void TakeGathered() { Flush(true); }
 
     [[nodiscard]] std::string Text() const {
-        Flush(true);
-        const QByteArray utf8 = toPlainText().toUtf8();
-        const auto breaks = static_cast<std::size_t>(std::count(utf8.begin(), utf8.end(), '\n'));
-        std::string text;
-        text.reserve(static_cast<std::size_t>(utf8.size()) + breaks);
-        for (const char c : utf8) {
-            if (c == '\n') {
-                text += '\r';
+        QByteArray utf8;
+        TextWriter writer(utf8);
+        const QString raw = document()->toRawText();
+        writer.Write(QStringView(raw).first(
+            std::min<qsizetype>(raw.size(), document()->characterCount() - 1)));
+        writer.Finish();
+        std::string text(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        // What is gathered, as it will go into the document.
+        std::string_view ready = Ready(pending_);
+        while (!ready.empty()) {
+            const std::optional<utf8::Decoded> next = utf8::DecodeFirst(ready);
+            if (next) {
+                text.append(ready.substr(0, next->length));
+            } else {
+                char bytes[4];
+                text.append(bytes, utf8::Encode(utf8::kReplacement, bytes));
             }
-            text += c;
+            ready.remove_prefix(next ? next->length : 1);
         }
         return text;
     }
 
+    [[nodiscard]] int LineCount() const {
+        return document()->blockCount() +
+               static_cast<int>(std::count(pending_.begin(), pending_.end(), '\n'));
+    }
+
     void setVisible(bool visible) override {
         if (visible) {
-            Flush(true);
+            Flush(false);
         }
         QPlainTextEdit::setVisible(visible);
     }
@@ -385,13 +423,10 @@ protected:
     }
 
 private:
-    // Moves the gathered pieces into the document; unless `whole`, a CR at their end waits for
-    // the LF that the next piece may begin with.
-    void Flush(bool whole) const {
-        std::string_view ready(pending_);
-        if (!whole && ready.ends_with('\r')) {
-            ready.remove_suffix(1);
-        }
+    // Moves the gathered pieces into the document; unless `whole`, a character cut at their end
+    // waits for its rest, and a CR there for the LF that the next piece may begin with.
+    void Flush(bool whole) {
+        const std::string_view ready = whole ? std::string_view(pending_) : Ready(pending_);
         if (ready.empty()) {
             return;
         }
@@ -422,9 +457,8 @@ private:
         copies_.clear();
     }
 
-    // Flushing changes how the text is held, not the text.
-    mutable std::string pending_;
-    mutable QTextCursor end_;
+    std::string pending_;
+    QTextCursor end_;
     // The copies that still read this box's document.
     mutable std::vector<std::weak_ptr<CopiedText>> copies_;
     std::optional<QPoint> dragFrom_;
@@ -470,8 +504,7 @@ void RichTextBox::DropOpeningBreak() {
 }
 
 int RichTextBox::LineCount() const {
-    qt::Listing(*this).TakeGathered();
-    return qt::Listing(*this).document()->blockCount();
+    return qt::Listing(*this).LineCount();
 }
 
 void RichTextBox::SetTextStart(double twips) {
