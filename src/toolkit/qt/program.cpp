@@ -1,13 +1,16 @@
 #include "program.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QStringList>
 
 #include <memory>
 
 #include "backend.h"
+#include "qt/clipboard_manager.h"
 #include "qt/native.h"
 
 namespace toolkit {
@@ -58,9 +61,21 @@ void HandlePendingEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-// X keeps no selection once its owner has gone; a clipboard manager, where the desktop runs
-// one, takes it over only from a program that ends through Qt's own shutdown.
-void HandOverClipboard() {}
+// X keeps no selection once its owner has gone: what was copied outlives the program only in
+// the hands of the session's clipboard manager, as Qt gives it one at its own shutdown.
+void HandOverClipboard() {
+    if (QGuiApplication::platformName() != QLatin1StringView("xcb")) {
+        return;
+    }
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->ownsClipboard()) {
+        return;
+    }
+    qt::HandOverToClipboardManager([clipboard] {
+        const QMimeData* data = clipboard->mimeData();
+        return data != nullptr ? data->data(QStringLiteral("text/plain")) : QByteArray();
+    });
+}
 
 }  // namespace backend
 
