@@ -138,6 +138,8 @@ public:
             put(char32_t{unit});
         }
     }
+    // Whether a surrogate waits for its other half.
+    [[nodiscard]] constexpr bool Waiting() const { return high_ != 0; }
     // The text has ended: a surrogate still waiting for its other half never gets it.
     template <class Put>
     constexpr void Finish(Put put) {

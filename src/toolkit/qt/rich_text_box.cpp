@@ -83,9 +83,16 @@ public:
             out_.resize(start + 3 * part.size() + 3);
             char* to = out_.data() + start;
             const auto write = [&to](char32_t c) { to = Encode(c, to); };
+            // Read from a copy of its own, which the bytes written cannot alias.
+            utf8::FromUtf16 reader = reader_;
             for (const QChar unit : part) {
-                reader_.Read(unit.unicode(), write);
+                if (unit.unicode() < 0x80 && !reader.Waiting()) {
+                    *to++ = static_cast<char>(unit.unicode());
+                } else {
+                    reader.Read(unit.unicode(), write);
+                }
             }
+            reader_ = reader;
             out_.truncate(to - out_.constData());
         }
     }
