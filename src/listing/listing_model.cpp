@@ -1,6 +1,7 @@
 #include "listing_model.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "utf8.h"
 
@@ -10,7 +11,6 @@ namespace {
 
 constexpr char16_t kCr = u'\r';
 constexpr char16_t kLf = u'\n';
-constexpr char32_t kReplacement = 0xFFFD;
 constexpr char32_t kBackspace = 8;
 
 [[nodiscard]] bool IsHighSurrogate(char16_t unit) {
@@ -54,23 +54,8 @@ void PutUtf16(char32_t code, std::u16string& out) {
 [[nodiscard]] std::u16string Decode(std::string_view text) {
     std::u16string units;
     units.reserve(text.size());
-    while (!text.empty()) {
-        const std::optional<utf8::Decoded> next = utf8::DecodeFirst(text);
-        PutUtf16(next ? next->character : kReplacement, units);
-        text.remove_prefix(next ? next->length : 1);
-    }
+    utf8::ToUtf16(text, [&units](char16_t unit) { units += unit; });
     return units;
-}
-
-// How many bytes at the end of `text` begin a character that goes on beyond it.
-[[nodiscard]] std::size_t IncompleteTail(std::string_view text) {
-    for (std::size_t back = 1; back <= std::min<std::size_t>(3, text.size()); ++back) {
-        const auto unit = static_cast<unsigned char>(text[text.size() - back]);
-        if (!utf8::IsContinuation(unit)) {
-            return utf8::SequenceLength(unit) > back ? back : 0;
-        }
-    }
-    return 0;
 }
 
 }  // namespace
@@ -96,6 +81,11 @@ void ListingModel::ProgramChanged() {
 void ListingModel::SetText(std::string_view utf8) {
     Clear();
     Append(utf8);
+    // Nothing is to come after a whole text: a character cut at its end is none.
+    if (!pending_.empty()) {
+        text_.Append(Decode(std::exchange(pending_, {})));
+        NoteWidth(LineCount() - 1);
+    }
 }
 
 void ListingModel::Clear() {
@@ -130,7 +120,7 @@ void ListingModel::Append(std::string_view utf8) {
         joined = pending_ + std::string(utf8);
         utf8 = joined;
     }
-    const std::size_t tail = IncompleteTail(utf8);
+    const std::size_t tail = utf8::IncompleteTail(utf8);
     pending_ = std::string(utf8.substr(utf8.size() - tail));
     utf8.remove_suffix(tail);
     const std::size_t firstLine = LineCount() - 1;

@@ -67,6 +67,15 @@ TEST(ListingModel, LinesEndAtLineFeedsWrittenInAnyPieces) {
     }
 }
 
+// A whole text has nothing more to come, while appended pieces may still bring the rest.
+TEST(ListingModel, ACharacterCutAtTheEndOfAWholeTextIsU_FFFD) {
+    ListingModel listing = Holding("AB\xE3\x81");
+    EXPECT_EQ(Lines(listing), (std::vector<std::u16string>{u"AB\uFFFD\uFFFD"}));
+    EXPECT_EQ(listing.Text(), "AB\xEF\xBF\xBD\xEF\xBF\xBD");
+    listing.Append("\x82");
+    EXPECT_EQ(listing.Text(), "AB\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 TEST(ListingModel, TheOpeningBreakIsDroppedOnceAndTheLinesFollow) {
     ListingModel listing = Holding("\r\nAB\r\nCD");
     listing.Select(6, 8);
