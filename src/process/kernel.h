@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kernel {
 
@@ -19,6 +20,8 @@ inline constexpr Handle kInvalidHandleValue = -1;
 
 inline constexpr std::uint32_t kProcessVmOperation = 0x08;
 inline constexpr std::uint32_t kProcessVmRead = 0x10;
+inline constexpr std::uint32_t kProcessQueryInformation = 0x0400;
+inline constexpr std::uint32_t kProcessQueryLimitedInformation = 0x1000;
 inline constexpr std::uint32_t kTh32csSnapProcess = 2;
 
 inline constexpr std::size_t kMaxPath = 260;
@@ -38,6 +41,42 @@ struct PROCESSENTRY32 {
     char szExeFile[kMaxPath];
 };
 
+// How wide a process's addresses are, and where the part of its address space that it may map
+// ends.
+struct AddressSpace {
+    std::uint32_t bits = 32;    // 32 or 64
+    std::uint64_t userEnd = 0;  // one past the highest address the process may map
+};
+
+enum class RegionKind : std::uint8_t {
+    Private,     // memory of the process's own, backed by no file
+    Image,       // an executable or a library, loaded from its file
+    MappedFile,  // a file or shared memory mapped as data
+    Heap,        // Linux: the break heap
+    Stack,       // Linux: the main thread's stack
+    Vdso,        // Linux: the kernel's code and data in every process
+    Vvar,
+    Vsyscall,
+    Other,  // Linux: any other region the kernel names itself
+};
+
+// A run of pages that share one state and protection, as the platform reports it.
+struct MemoryRegion {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;  // one past the last byte
+    bool read = false;
+    bool write = false;
+    bool execute = false;
+    bool guard = false;     // Windows: the first touch raises an exception
+    bool reserved = false;  // Windows: address space held, no page committed
+    RegionKind kind = RegionKind::Private;
+    std::string name;  // the file it maps, or the name the system gives it; UTF-8
+    // Whether a read of its bytes can succeed: readable pages the platform lets another
+    // process copy.
+    bool readable = false;
+    bool ownImage = false;  // part of the process's own executable file
+};
+
 class ProcessServices {
 public:
     virtual ~ProcessServices() = default;
@@ -45,11 +84,20 @@ public:
     // kNoHandle when the process cannot be opened with the rights asked for.
     [[nodiscard]] virtual Handle OpenProcess(std::uint32_t desiredAccess, bool inheritHandle,
                                              std::uint32_t processId) = 0;
-    // True only when all `size` bytes from `baseAddress` were copied into `buffer`.
-    [[nodiscard]] virtual bool ReadProcessMemory(Handle process, std::uint32_t baseAddress,
+    // True only when all `size` bytes from `baseAddress` were copied into `buffer`. An address
+    // this build cannot reach (above 32 bits in a 32-bit one) is a failure.
+    [[nodiscard]] virtual bool ReadProcessMemory(Handle process, std::uint64_t baseAddress,
                                                  void* buffer, std::size_t size,
                                                  std::uint32_t* bytesRead) = 0;
     virtual bool CloseHandle(Handle handle) = 0;
+
+    // The address width of the process behind `process`, opened with at least
+    // kProcessQueryLimitedInformation; nothing when it cannot be told.
+    [[nodiscard]] virtual std::optional<AddressSpace> QueryAddressSpace(Handle process) = 0;
+    // The regions of the process behind `process`, opened with kProcessQueryInformation and
+    // kProcessVmRead, in address order; free address space is not listed. Nothing when they
+    // cannot be read.
+    [[nodiscard]] virtual std::optional<std::vector<MemoryRegion>> QueryRegions(Handle process) = 0;
 
     // kInvalidHandleValue when no snapshot can be taken.
     [[nodiscard]] virtual Handle CreateToolhelp32Snapshot(std::uint32_t flags,

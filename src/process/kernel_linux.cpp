@@ -393,7 +393,7 @@ public:
         return handles_.Add<OpenedProcess>(pid, *task, memFd, mayRead);
     }
 
-    bool ReadProcessMemory(Handle process, std::uint32_t baseAddress, void* buffer,
+    bool ReadProcessMemory(Handle process, std::uint64_t baseAddress, void* buffer,
                            std::size_t size, std::uint32_t* bytesRead) override {
         if (bytesRead != nullptr) {
             *bytesRead = 0;
@@ -403,8 +403,9 @@ public:
                 return false;
             }
             const iovec local{.iov_base = buffer, .iov_len = size};
-            const iovec remote{.iov_base = reinterpret_cast<void*>(std::uintptr_t{baseAddress}),
-                               .iov_len = size};
+            const iovec remote{
+                .iov_base = reinterpret_cast<void*>(static_cast<std::uintptr_t>(baseAddress)),
+                .iov_len = size};
             const ssize_t copied = ::process_vm_readv(opened.task(), &local, 1, &remote, 1, 0);
             if (bytesRead != nullptr && copied > 0) {
                 *bytesRead = static_cast<std::uint32_t>(copied);
@@ -420,6 +421,10 @@ public:
     }
 
     bool CloseHandle(Handle handle) override { return handles_.Remove(handle); }
+
+    std::optional<AddressSpace> QueryAddressSpace(Handle) override { return std::nullopt; }
+
+    std::optional<std::vector<MemoryRegion>> QueryRegions(Handle) override { return std::nullopt; }
 
     Handle CreateToolhelp32Snapshot(std::uint32_t flags, std::uint32_t) override {
         if ((flags & kTh32csSnapProcess) == 0) {

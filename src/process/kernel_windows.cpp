@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -77,12 +78,19 @@ public:
         return Portable(::OpenProcess(desiredAccess, inheritHandle ? TRUE : FALSE, processId));
     }
 
-    bool ReadProcessMemory(Handle process, std::uint32_t baseAddress, void* buffer,
+    bool ReadProcessMemory(Handle process, std::uint64_t baseAddress, void* buffer,
                            std::size_t size, std::uint32_t* bytesRead) override {
+        if (bytesRead != nullptr) {
+            *bytesRead = 0;
+        }
+        // A 32-bit build cannot name an address above 32 bits.
+        if (baseAddress > std::numeric_limits<std::uintptr_t>::max()) {
+            return false;
+        }
         SIZE_T copied = 0;
         const BOOL read = ::ReadProcessMemory(
-            Native(process), reinterpret_cast<LPCVOID>(std::uintptr_t{baseAddress}), buffer, size,
-            &copied);
+            Native(process), reinterpret_cast<LPCVOID>(static_cast<std::uintptr_t>(baseAddress)),
+            buffer, size, &copied);
         if (bytesRead != nullptr) {
             *bytesRead = static_cast<std::uint32_t>(copied);
         }
@@ -90,6 +98,10 @@ public:
     }
 
     bool CloseHandle(Handle handle) override { return ::CloseHandle(Native(handle)) != FALSE; }
+
+    std::optional<AddressSpace> QueryAddressSpace(Handle) override { return std::nullopt; }
+
+    std::optional<std::vector<MemoryRegion>> QueryRegions(Handle) override { return std::nullopt; }
 
     Handle CreateToolhelp32Snapshot(std::uint32_t flags, std::uint32_t processId) override {
         const Handle snapshot = Portable(::CreateToolhelp32Snapshot(flags, processId));

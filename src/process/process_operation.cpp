@@ -1,5 +1,6 @@
 #include "process_operation.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,9 @@ namespace ProcessOperation {
 namespace {
 
 constexpr std::uint32_t kReadAccess = kernel::kProcessVmOperation | kernel::kProcessVmRead;
+// Walking the regions and naming their files needs the query right; telling the own image
+// needs the read right as well.
+constexpr std::uint32_t kMapAccess = kernel::kProcessQueryInformation | kernel::kProcessVmRead;
 
 // The two upper-case hex digits of every byte value, high digit first.
 constexpr auto kHexPairs = [] {
@@ -52,23 +56,32 @@ void ToHex(const std::uint8_t* __restrict bytes, std::size_t size, char* __restr
 
 }  // namespace
 
-std::optional<std::uint32_t> ParseHexAddress(std::string_view text) {
-    if (text.empty() || text.size() > 8) {
+std::optional<std::uint64_t> ParseHexAddress(std::string_view text, AddressDigits digits) {
+    if (text.empty() || text.size() > static_cast<std::size_t>(DigitCount(digits))) {
         return std::nullopt;
     }
-    std::uint32_t value = 0;
+    std::uint64_t value = 0;
     for (const char c : text) {
         const int digit = HexDigitValue(c);
         if (digit < 0) {
             return std::nullopt;
         }
-        value = value << 4 | static_cast<std::uint32_t>(digit);
+        value = value << 4 | static_cast<std::uint64_t>(digit);
     }
     return value;
 }
 
+std::optional<std::uint32_t> ParseHexAddress(std::string_view text) {
+    const auto value = ParseHexAddress(text, AddressDigits::Eight);
+    if (!value) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(*value);
+}
+
 ReadResult ReadMemory(kernel::ProcessServices& services, std::int32_t processId,
-                      std::string addressText, std::int32_t byteCount, std::string& hexText) {
+                      std::string addressText, std::int32_t byteCount, std::string& hexText,
+                      AddressDigits digits) {
     if (addressText.empty() || byteCount < 1 || byteCount >= kByteCountLimit) {
         return ReadResult::InvalidArgument;
     }
@@ -92,7 +105,7 @@ ReadResult ReadMemory(kernel::ProcessServices& services, std::int32_t processId,
 
     // The address is read only once the process is open, so an unopenable process reports
     // OpenFailed whatever the address says.
-    const auto address = ParseHexAddress(addressText);
+    const auto address = ParseHexAddress(addressText, digits);
     if (!address) {
         return ReadResult::InvalidArgument;
     }
@@ -110,9 +123,52 @@ ReadResult ReadMemory(kernel::ProcessServices& services, std::int32_t processId,
 }
 
 ReadResult ReadMemory(std::int32_t processId, std::string addressText, std::int32_t byteCount,
-                      std::string& hexText) {
+                      std::string& hexText, AddressDigits digits) {
     return ReadMemory(kernel::SystemServices(), processId, std::move(addressText), byteCount,
-                      hexText);
+                      hexText, digits);
+}
+
+ReadResult ListRegions(kernel::ProcessServices& services, std::int32_t processId,
+                       std::vector<Region>& regions) {
+    const kernel::Handle opened =
+        services.OpenProcess(kMapAccess, false, static_cast<std::uint32_t>(processId));
+    if (opened == kernel::kNoHandle) {
+        return ReadResult::OpenFailed;
+    }
+    kernel::ScopedHandle process(services, opened);
+    std::optional<std::vector<Region>> listed = services.QueryRegions(process.get());
+    if (!listed) {
+        return ReadResult::ReadFailed;
+    }
+    // The platforms list in address order already; the rows rely on it whatever the source.
+    std::stable_sort(listed->begin(), listed->end(),
+                     [](const Region& a, const Region& b) { return a.start < b.start; });
+    regions = std::move(*listed);
+    return ReadResult::Success;
+}
+
+ReadResult ListRegions(std::int32_t processId, std::vector<Region>& regions) {
+    return ListRegions(kernel::SystemServices(), processId, regions);
+}
+
+ReadResult QueryAddressSpace(kernel::ProcessServices& services, std::int32_t processId,
+                             kernel::AddressSpace& space) {
+    const kernel::Handle opened = services.OpenProcess(
+        kernel::kProcessQueryLimitedInformation, false, static_cast<std::uint32_t>(processId));
+    if (opened == kernel::kNoHandle) {
+        return ReadResult::OpenFailed;
+    }
+    kernel::ScopedHandle process(services, opened);
+    const std::optional<kernel::AddressSpace> told = services.QueryAddressSpace(process.get());
+    if (!told) {
+        return ReadResult::ReadFailed;
+    }
+    space = *told;
+    return ReadResult::Success;
+}
+
+ReadResult QueryAddressSpace(std::int32_t processId, kernel::AddressSpace& space) {
+    return QueryAddressSpace(kernel::SystemServices(), processId, space);
 }
 
 std::string CutAtNull(std::string text) {

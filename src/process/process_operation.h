@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "address_digits.h"
 #include "kernel.h"
 #include "text_list.h"
 
@@ -29,15 +30,35 @@ enum class ListResult : std::int32_t {
 // Counts from here on would make the hex text's length overflow a signed 32-bit integer.
 inline constexpr std::int32_t kByteCountLimit = std::int32_t{1} << 30;
 
-// Reads `byteCount` bytes at the address given by `addressText` (1 to 8 hex digits, either case)
-// and, on success only, replaces `hexText` with two upper-case hex digits per byte. Besides an
-// empty address, a count below 1 or from kByteCountLimit on, an address that is not 1 to 8 hex
-// digits, and a block too large to allocate are all reported as InvalidArgument.
+// Reads `byteCount` bytes at the address given by `addressText` (1 to 8 hex digits, either case,
+// or up to 12 where `digits` says so) and, on success only, replaces `hexText` with two
+// upper-case hex digits per byte. Besides an empty address, a count below 1 or from
+// kByteCountLimit on, an address that is not 1 to `digits` hex digits, and a block too large to
+// allocate are all reported as InvalidArgument.
 [[nodiscard]] ReadResult ReadMemory(kernel::ProcessServices& services, std::int32_t processId,
                                     std::string addressText, std::int32_t byteCount,
-                                    std::string& hexText);
+                                    std::string& hexText,
+                                    AddressDigits digits = AddressDigits::Eight);
 [[nodiscard]] ReadResult ReadMemory(std::int32_t processId, std::string addressText,
-                                    std::int32_t byteCount, std::string& hexText);
+                                    std::int32_t byteCount, std::string& hexText,
+                                    AddressDigits digits = AddressDigits::Eight);
+
+using Region = kernel::MemoryRegion;
+
+// The regions of the process in address order; `regions` is replaced on Success only.
+// OpenFailed when the process cannot be opened (gone, or its memory may not be read),
+// ReadFailed when its map cannot be read. On Windows the process is opened with the right to
+// query it besides the right to read it.
+[[nodiscard]] ReadResult ListRegions(kernel::ProcessServices& services, std::int32_t processId,
+                                     std::vector<Region>& regions);
+[[nodiscard]] ReadResult ListRegions(std::int32_t processId, std::vector<Region>& regions);
+
+// How wide the process's addresses are and where its user space ends; `space` is replaced on
+// Success only. OpenFailed as ListRegions; ReadFailed when the width cannot be told. On Windows
+// the process is opened with the least right to query it, and nothing else.
+[[nodiscard]] ReadResult QueryAddressSpace(kernel::ProcessServices& services,
+                                           std::int32_t processId, kernel::AddressSpace& space);
+[[nodiscard]] ReadResult QueryAddressSpace(std::int32_t processId, kernel::AddressSpace& space);
 
 // When each listed process started (kernel::ProcessServices::ProcessStartTime), row by row.
 using StartTimes = std::vector<std::optional<std::uint64_t>>;
@@ -57,5 +78,9 @@ using StartTimes = std::vector<std::optional<std::uint64_t>>;
 
 // The 32 bits of a text of 1 to 8 hex digits in either case; nothing for any other text.
 [[nodiscard]] std::optional<std::uint32_t> ParseHexAddress(std::string_view text);
+// The value of a text of 1 to DigitCount(digits) hex digits in either case; nothing for any
+// other text.
+[[nodiscard]] std::optional<std::uint64_t> ParseHexAddress(std::string_view text,
+                                                           AddressDigits digits);
 
 }  // namespace ProcessOperation

@@ -19,7 +19,7 @@ kernel::Handle FakeServices::OpenProcess(std::uint32_t desiredAccess, bool inher
     return handle;
 }
 
-bool FakeServices::ReadProcessMemory(kernel::Handle process, std::uint32_t baseAddress,
+bool FakeServices::ReadProcessMemory(kernel::Handle process, std::uint64_t baseAddress,
                                      void* buffer, std::size_t size, std::uint32_t* bytesRead) {
     calls.push_back("ReadProcessMemory");
     if (duringRead) {
@@ -32,7 +32,7 @@ bool FakeServices::ReadProcessMemory(kernel::Handle process, std::uint32_t baseA
     auto* out = static_cast<std::uint8_t*>(buffer);
     std::size_t copied = 0;
     for (; copied < size; ++copied) {
-        const std::uint64_t address = std::uint64_t{baseAddress} + copied;
+        const std::uint64_t address = baseAddress + copied;
         const auto region = std::find_if(regions.begin(), regions.end(), [&](const Region& r) {
             return address >= r.base && address < r.base + r.bytes.size();
         });
@@ -56,6 +56,16 @@ bool FakeServices::CloseHandle(kernel::Handle handle) {
         return true;
     }
     return openHandles.erase(handle) == 1;
+}
+
+std::optional<kernel::AddressSpace> FakeServices::QueryAddressSpace(kernel::Handle) {
+    calls.push_back("QueryAddressSpace");
+    return std::nullopt;
+}
+
+std::optional<std::vector<kernel::MemoryRegion>> FakeServices::QueryRegions(kernel::Handle) {
+    calls.push_back("QueryRegions");
+    return std::nullopt;
 }
 
 kernel::Handle FakeServices::CreateToolhelp32Snapshot(std::uint32_t flags, std::uint32_t) {

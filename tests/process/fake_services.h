@@ -18,7 +18,7 @@ namespace testsupport {
 class FakeServices final : public kernel::ProcessServices {
 public:
     struct Region {
-        std::uint32_t base;
+        std::uint64_t base;
         std::vector<std::uint8_t> bytes;
         bool readable;
     };
@@ -55,9 +55,11 @@ public:
 
     kernel::Handle OpenProcess(std::uint32_t desiredAccess, bool inheritHandle,
                                std::uint32_t processId) override;
-    bool ReadProcessMemory(kernel::Handle process, std::uint32_t baseAddress, void* buffer,
+    bool ReadProcessMemory(kernel::Handle process, std::uint64_t baseAddress, void* buffer,
                            std::size_t size, std::uint32_t* bytesRead) override;
     bool CloseHandle(kernel::Handle handle) override;
+    std::optional<kernel::AddressSpace> QueryAddressSpace(kernel::Handle process) override;
+    std::optional<std::vector<kernel::MemoryRegion>> QueryRegions(kernel::Handle process) override;
     kernel::Handle CreateToolhelp32Snapshot(std::uint32_t flags, std::uint32_t processId) override;
     bool Process32First(kernel::Handle snapshot, kernel::PROCESSENTRY32* entry) override;
     bool Process32Next(kernel::Handle snapshot, kernel::PROCESSENTRY32* entry) override;

@@ -31,10 +31,40 @@ constexpr DumpRejection kByteCountWrong{"バイト数の値が正しくありま
     return value;
 }
 
+// The full-width form of an upper-case hex number of at least 8 digits.
+[[nodiscard]] std::string FullWidthHex(std::uint64_t value) {
+    // U+FF10 to U+FF19 and U+FF21 to U+FF26, three bytes each in UTF-8.
+    constexpr std::string_view kDigits[] = {"０", "１", "２", "３", "４", "５", "６", "７",
+                                            "８", "９", "Ａ", "Ｂ", "Ｃ", "Ｄ", "Ｅ", "Ｆ"};
+    int places = 8;
+    while (places < 16 && (value >> (4 * places)) != 0) {
+        ++places;
+    }
+    std::string text;
+    for (int place = places - 1; place >= 0; --place) {
+        text.append(kDigits[(value >> (4 * place)) & 0x0F]);
+    }
+    return text;
+}
+
 }  // namespace
 
+AddressRange WideRange(std::uint64_t userEnd) {
+    // The last start whose block ends in user space, its last digit 0 like every start.
+    const std::uint64_t highest = (userEnd - kByteCountStep) & ~std::uint64_t{0x0F};
+    return AddressRange{.lowest = kLowestAddress,
+                        .highest = highest,
+                        .digits = ProcessOperation::AddressDigits::Twelve};
+}
+
+std::string AddressLabelText(const AddressRange& range) {
+    return "読み込み元のアドレス（１６進数で入力）（" + FullWidthHex(range.lowest) + "～" +
+           FullWidthHex(range.highest) + "）";
+}
+
 std::variant<DumpRequest, DumpRejection> CheckDumpRequest(std::string_view addressText,
-                                                          std::string_view byteCountText) {
+                                                          std::string_view byteCountText,
+                                                          const AddressRange& range) {
     if (addressText.empty()) {
         return kAddressEmpty;
     }
@@ -44,11 +74,10 @@ std::variant<DumpRequest, DumpRejection> CheckDumpRequest(std::string_view addre
     if (addressText.back() != '0') {
         return kLastDigitNotZero;
     }
-    // The 32 bits are a signed number: eight digits from 8 on are negative, so below the range.
-    const auto bits = ProcessOperation::ParseHexAddress(addressText);
-    const auto address = static_cast<std::int32_t>(bits.value_or(0));
-    if (!bits || address < static_cast<std::int32_t>(kLowestAddress) ||
-        address > static_cast<std::int32_t>(kHighestAddress)) {
+    // Eight digits from 8 on, negative as a signed 32-bit number, lie above the narrow range as
+    // unsigned ones: the answer is the same.
+    const auto address = ProcessOperation::ParseHexAddress(addressText, range.digits);
+    if (!address || *address < range.lowest || *address > range.highest) {
         return kAddressOutOfRange;
     }
     const auto count = ParseByteCount(byteCountText);

@@ -11,20 +11,27 @@ constexpr char kDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
-ListingEnd WriteListing(ListingSink& sink, std::uint32_t startAddress, std::string_view hexText,
-                        std::int32_t byteCount, const std::function<bool()>& afterByte) {
+ListingEnd WriteListing(ListingSink& sink, std::uint64_t startAddress, std::string_view hexText,
+                        std::int32_t byteCount, const std::function<bool()>& afterByte,
+                        ProcessOperation::AddressDigits digits) {
     // Never past the text, whatever the count says.
     const std::int64_t count = std::min<std::int64_t>(byteCount, hexText.size() / 2);
-    std::uint32_t lineAddress = startAddress;
-    std::array<char, 12> head = {'\r', '\n', '0', '0', '0', '0', '0', '0', '0', '0', ' ', ' '};
+    const int places = ProcessOperation::DigitCount(digits);
+    const std::size_t headSize = 2 + static_cast<std::size_t>(places) + 2;
+    std::uint64_t lineAddress = startAddress;
+    std::array<char, 20> head{};
+    head[0] = '\r';
+    head[1] = '\n';
+    head[headSize - 2] = ' ';
+    head[headSize - 1] = ' ';
     std::array<char, 3> field = {'0', '0', ' '};
     for (std::int64_t i = 0; i < count; ++i) {
         if (i % 16 == 0) {
-            for (int digit = 0; digit < 8; ++digit) {
-                head[2 + digit] = kDigits[(lineAddress >> (28 - 4 * digit)) & 0x0F];
+            for (int digit = 0; digit < places; ++digit) {
+                head[2 + digit] = kDigits[(lineAddress >> (4 * (places - 1 - digit))) & 0x0F];
             }
             lineAddress += 16;
-            sink.Append(std::string_view(head.data(), head.size()));
+            sink.Append(std::string_view(head.data(), headSize));
         }
         field[0] = hexText[static_cast<std::size_t>(2 * i)];
         field[1] = hexText[static_cast<std::size_t>(2 * i + 1)];

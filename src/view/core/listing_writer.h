@@ -1,12 +1,14 @@
 #pragma once
 
-// The dump listing: 16 bytes to a line, each line headed by its 8-digit address, lines joined
-// by CR LF. It is written a byte at a time into a sink, so that a dump can yield and be
-// cancelled after any byte.
+// The dump listing: 16 bytes to a line, each line headed by its 8-digit (or 12-digit) address,
+// lines joined by CR LF. It is written a byte at a time into a sink, so that a dump can yield and
+// be cancelled after any byte.
 
 #include <cstdint>
 #include <functional>
 #include <string_view>
+
+#include "address_digits.h"
 
 namespace view {
 
@@ -22,9 +24,12 @@ public:
 enum class ListingEnd { Completed, Cancelled };
 
 // Writes `byteCount` bytes of `hexText` (two characters a byte) as lines from `startAddress`
-// on. After each byte it calls `afterByte`, which returns true to stop there; a stopped
-// listing keeps its opening line break. Addresses past 7FFFFFF0 go on as unsigned 32-bit ones.
-ListingEnd WriteListing(ListingSink& sink, std::uint32_t startAddress, std::string_view hexText,
-                        std::int32_t byteCount, const std::function<bool()>& afterByte);
+// on, each headed by the last `digits` hex digits of its address. After each byte it calls
+// `afterByte`, which returns true to stop there; a stopped listing keeps its opening line
+// break. With 8 digits, addresses past FFFFFFF0 go on from 00000000.
+ListingEnd WriteListing(
+    ListingSink& sink, std::uint64_t startAddress, std::string_view hexText, std::int32_t byteCount,
+    const std::function<bool()>& afterByte,
+    ProcessOperation::AddressDigits digits = ProcessOperation::AddressDigits::Eight);
 
 }  // namespace view
