@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -50,7 +52,10 @@ public:
     }
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&&) = delete;
     [[nodiscard]] bool valid() const { return fd_ >= 0; }
+    [[nodiscard]] int get() const { return fd_; }
 
 private:
     int fd_;
@@ -58,18 +63,23 @@ private:
 
 class OpenedProcess {
 public:
-    OpenedProcess(pid_t pid, pid_t task, int memFd, bool mayRead)
-        : pid_(pid), task_(task), mem_(memFd), mayRead_(mayRead) {}
+    OpenedProcess(pid_t pid, pid_t task, int memFd, std::uint32_t access)
+        : pid_(pid), task_(task), mem_(memFd), access_(access) {}
     [[nodiscard]] pid_t pid() const { return pid_; }
     // The thread through which the memory is read: every thread of a process shares it.
     [[nodiscard]] pid_t task() const { return task_; }
-    [[nodiscard]] bool mayRead() const { return mayRead_; }
+    [[nodiscard]] bool mayRead() const { return (access_ & kProcessVmRead) != 0; }
+    [[nodiscard]] bool mayQuery() const { return (access_ & kProcessQueryInformation) != 0; }
+    [[nodiscard]] bool mayQueryLimited() const {
+        return (access_ & (kProcessQueryInformation | kProcessQueryLimitedInformation)) != 0;
+    }
+    [[nodiscard]] int mem() const { return mem_.get(); }
 
 private:
     pid_t pid_;
     pid_t task_;
     UniqueFd mem_;  // held for the life of the handle, as the proof of access
-    bool mayRead_;
+    std::uint32_t access_;
 };
 
 struct ProcessInfo {
@@ -372,6 +382,197 @@ private:
     return std::strtoull(start.c_str(), nullptr, 10);
 }
 
+// The /proc directory of the process behind a handle, opened now; nothing when the process is
+// gone, or its ID has passed to another since the handle was opened: the memory file found there
+// must be the one the handle holds, which keeps its entry alive.
+[[nodiscard]] std::optional<UniqueFd> OpenProcessDirectory(const OpenedProcess& opened) {
+    UniqueFd directory(::open(TaskPath(opened.pid(), opened.task(), "").c_str(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.valid()) {
+        return std::nullopt;
+    }
+    const UniqueFd mem(::openat(directory.get(), "mem", O_RDONLY | O_CLOEXEC));
+    struct stat held {};
+    struct stat found {};
+    if (!mem.valid() || ::fstat(opened.mem(), &held) != 0 || ::fstat(mem.get(), &found) != 0 ||
+        held.st_dev != found.st_dev || held.st_ino != found.st_ino) {
+        return std::nullopt;
+    }
+    return directory;
+}
+
+// The whole of a file, read through its descriptor; nothing on an error.
+[[nodiscard]] std::optional<std::string> ReadWhole(int fd) {
+    std::string whole;
+    std::array<char, 65536> chunk{};
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return whole;
+        }
+        whole.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+}
+
+[[nodiscard]] std::optional<std::uint64_t> HexField(std::string_view& line, char end) {
+    std::uint64_t value = 0;
+    const auto [stop, error] = std::from_chars(line.data(), line.data() + line.size(), value, 16);
+    if (error != std::errc() || stop == line.data() + line.size() || *stop != end) {
+        return std::nullopt;
+    }
+    line.remove_prefix(static_cast<std::size_t>(stop - line.data()) + 1);
+    return value;
+}
+
+// Drops one field and the spaces after it.
+void SkipField(std::string_view& line) {
+    const auto space = line.find(' ');
+    line.remove_prefix(space == std::string_view::npos ? line.size() : space);
+    const auto next = line.find_first_not_of(' ');
+    line.remove_prefix(next == std::string_view::npos ? line.size() : next);
+}
+
+// What the kernel's own names in /proc/PID/maps stand for.
+[[nodiscard]] RegionKind KindOfNamed(std::string_view name) {
+    if (name == "[heap]") {
+        return RegionKind::Heap;
+    }
+    if (name == "[stack]" || name.starts_with("[stack:")) {
+        return RegionKind::Stack;
+    }
+    if (name == "[vdso]") {
+        return RegionKind::Vdso;
+    }
+    if (name.starts_with("[vvar")) {
+        return RegionKind::Vvar;
+    }
+    if (name == "[vsyscall]") {
+        return RegionKind::Vsyscall;
+    }
+    if (name.starts_with("[anon:")) {
+        return RegionKind::Private;  // anonymous memory its program named
+    }
+    if (name.starts_with("[anon_shmem:")) {
+        return RegionKind::MappedFile;
+    }
+    return RegionKind::Other;
+}
+
+// One line of /proc/PID/maps: "start-end perms offset dev inode name"; nothing when it is not.
+[[nodiscard]] std::optional<MemoryRegion> ParseMapsLine(std::string_view line) {
+    MemoryRegion region;
+    const auto start = HexField(line, '-');
+    const auto end = HexField(line, ' ');
+    if (!start || !end || line.size() < 4) {
+        return std::nullopt;
+    }
+    region.start = *start;
+    region.end = *end;
+    region.read = line[0] == 'r';
+    region.write = line[1] == 'w';
+    region.execute = line[2] == 'x';
+    for (int field = 0; field < 4; ++field) {
+        SkipField(line);  // the rights, the offset, the device and the inode
+    }
+    region.name = std::string(line);
+    if (region.name.empty()) {
+        region.kind = RegionKind::Private;
+    } else if (region.name.front() == '[') {
+        region.kind = KindOfNamed(region.name);
+    } else {
+        region.kind = RegionKind::MappedFile;
+    }
+    // The kernel's time pages and the old system call page are mapped from no memory that
+    // another process may copy.
+    region.readable =
+        region.read && region.kind != RegionKind::Vvar && region.kind != RegionKind::Vsyscall;
+    return region;
+}
+
+[[nodiscard]] std::optional<std::vector<MemoryRegion>> RegionsOf(const OpenedProcess& opened) {
+    const std::optional<UniqueFd> directory = OpenProcessDirectory(opened);
+    if (!directory) {
+        return std::nullopt;
+    }
+    const UniqueFd maps(::openat(directory->get(), "maps", O_RDONLY | O_CLOEXEC));
+    const std::optional<std::string> text =
+        maps.valid() ? ReadWhole(maps.get()) : std::optional<std::string>();
+    if (!text) {
+        return std::nullopt;
+    }
+    std::vector<MemoryRegion> regions;
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        const auto lineEnd = rest.find('\n');
+        const std::string_view line = rest.substr(0, lineEnd);
+        rest.remove_prefix(lineEnd == std::string_view::npos ? rest.size() : lineEnd + 1);
+        if (auto region = ParseMapsLine(line)) {
+            regions.push_back(std::move(*region));
+        }
+    }
+    // A file some of whose pages run as code is a program or a library: all its pages are its
+    // image, its header and data too.
+    std::set<std::string_view> images;
+    for (const MemoryRegion& region : regions) {
+        if (region.kind == RegionKind::MappedFile && region.execute) {
+            images.insert(region.name);
+        }
+    }
+    std::array<char, 4096> target{};
+    const ssize_t length = ::readlinkat(directory->get(), "exe", target.data(), target.size());
+    const std::string_view exe =
+        length > 0 && static_cast<std::size_t>(length) < target.size()
+            ? std::string_view(target.data(), static_cast<std::size_t>(length))
+            : std::string_view();
+    for (MemoryRegion& region : regions) {
+        if (region.kind == RegionKind::MappedFile && images.contains(region.name)) {
+            region.kind = RegionKind::Image;
+        }
+        region.ownImage = region.kind == RegionKind::Image && !exe.empty() && region.name == exe;
+    }
+    return regions;
+}
+
+// x86-64: a 64-bit process may map up to the last page below 2^47; a 32-bit one, on a 64-bit
+// kernel, up to the last two pages below 4 GB.
+constexpr std::uint64_t kUserEnd64 = 0x7FFF'FFFF'F000;
+constexpr std::uint64_t kUserEnd32 = 0xFFFF'E000;
+
+// The class of its executable file's ELF header says how wide a process's addresses are; where
+// that file may not be read, a 32-bit process never holds anything above 4 GB.
+[[nodiscard]] std::optional<AddressSpace> AddressSpaceOf(const OpenedProcess& opened) {
+    const std::optional<UniqueFd> directory = OpenProcessDirectory(opened);
+    if (!directory) {
+        return std::nullopt;
+    }
+    constexpr unsigned char kElfMagic[] = {0x7F, 'E', 'L', 'F'};
+    constexpr unsigned char kElfClass32 = 1;
+    constexpr unsigned char kElfClass64 = 2;
+    const UniqueFd exe(::openat(directory->get(), "exe", O_RDONLY | O_CLOEXEC));
+    std::array<unsigned char, 5> ident{};
+    if (exe.valid() && ::pread(exe.get(), ident.data(), ident.size(), 0) == 5 &&
+        std::memcmp(ident.data(), kElfMagic, sizeof(kElfMagic)) == 0 &&
+        (ident[4] == kElfClass32 || ident[4] == kElfClass64)) {
+        return ident[4] == kElfClass64 ? AddressSpace{.bits = 64, .userEnd = kUserEnd64}
+                                       : AddressSpace{.bits = 32, .userEnd = kUserEnd32};
+    }
+    const std::optional<std::vector<MemoryRegion>> regions = RegionsOf(opened);
+    if (!regions) {
+        return std::nullopt;
+    }
+    const bool high = std::any_of(regions->begin(), regions->end(), [](const MemoryRegion& r) {
+        return r.end > std::uint64_t{1} << 32;
+    });
+    return high ? AddressSpace{.bits = 64, .userEnd = kUserEnd64}
+                : AddressSpace{.bits = 32, .userEnd = kUserEnd32};
+}
+
 class LinuxServices final : public ProcessServices {
 public:
     Handle OpenProcess(std::uint32_t desiredAccess, bool inheritHandle,
@@ -389,8 +590,7 @@ public:
         if (memFd < 0) {
             return kNoHandle;
         }
-        const bool mayRead = (desiredAccess & kProcessVmRead) != 0;
-        return handles_.Add<OpenedProcess>(pid, *task, memFd, mayRead);
+        return handles_.Add<OpenedProcess>(pid, *task, memFd, desiredAccess);
     }
 
     bool ReadProcessMemory(Handle process, std::uint64_t baseAddress, void* buffer,
@@ -422,9 +622,27 @@ public:
 
     bool CloseHandle(Handle handle) override { return handles_.Remove(handle); }
 
-    std::optional<AddressSpace> QueryAddressSpace(Handle) override { return std::nullopt; }
+    std::optional<AddressSpace> QueryAddressSpace(Handle process) override {
+        std::optional<AddressSpace> space;
+        static_cast<void>(handles_.With<OpenedProcess>(process, [&](const OpenedProcess& opened) {
+            if (opened.mayQueryLimited()) {
+                space = AddressSpaceOf(opened);
+            }
+            return true;
+        }));
+        return space;
+    }
 
-    std::optional<std::vector<MemoryRegion>> QueryRegions(Handle) override { return std::nullopt; }
+    std::optional<std::vector<MemoryRegion>> QueryRegions(Handle process) override {
+        std::optional<std::vector<MemoryRegion>> regions;
+        static_cast<void>(handles_.With<OpenedProcess>(process, [&](const OpenedProcess& opened) {
+            if (opened.mayQuery()) {
+                regions = RegionsOf(opened);
+            }
+            return true;
+        }));
+        return regions;
+    }
 
     Handle CreateToolhelp32Snapshot(std::uint32_t flags, std::uint32_t) override {
         if ((flags & kTh32csSnapProcess) == 0) {

@@ -4,7 +4,10 @@
 #include "kernel.h"
 
 #include <windows.h>
-// tlhelp32.h needs the types of windows.h.
+// tlhelp32.h and psapi.h need the types of windows.h. The second version of psapi's calls are
+// kernel32's own (K32...), so that no further library is linked.
+#define PSAPI_VERSION 2
+#include <psapi.h>
 #include <tlhelp32.h>
 // Where UNICODE is defined, as Qt and Win32 GUI builds define it, these names stand for the
 // wide record and walk functions; the services take the ANSI record, and kernel.h's own
@@ -18,9 +21,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kernel {
 
@@ -71,6 +78,97 @@ private:
     HANDLE handle_;
 };
 
+// Where a 32-bit process's user space ends without the large address flag.
+constexpr std::uint64_t kUserEnd32 = 0x8000'0000;
+
+[[nodiscard]] std::string ToUtf8(const std::wstring& wide) {
+    if (wide.empty()) {
+        return {};
+    }
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                             nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+    if (length <= 0 || ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                             text.data(), length, nullptr, nullptr) == 0) {
+        return {};
+    }
+    return text;
+}
+
+// The system names a mapped file by its device ("\Device\HarddiskVolume3\..."); its users know
+// it by its drive letter.
+class DeviceNames {
+public:
+    DeviceNames() {
+        wchar_t drive[] = L"A:";
+        const DWORD drives = ::GetLogicalDrives();
+        for (int letter = 0; letter < 26; ++letter) {
+            if ((drives & (DWORD{1} << letter)) == 0) {
+                continue;
+            }
+            drive[0] = static_cast<wchar_t>(L'A' + letter);
+            std::wstring device(MAX_PATH, L'\0');
+            const DWORD length =
+                ::QueryDosDeviceW(drive, device.data(), static_cast<DWORD>(device.size()));
+            if (length > 0) {
+                device.resize(std::wcslen(device.c_str()));
+                devices_.emplace_back(device + L"\\", std::wstring(drive) + L"\\");
+            }
+        }
+    }
+
+    [[nodiscard]] std::wstring DrivePath(const std::wstring& path) const {
+        for (const auto& [device, drive] : devices_) {
+            if (path.size() > device.size() &&
+                ::CompareStringOrdinal(path.data(), static_cast<int>(device.size()), device.data(),
+                                       static_cast<int>(device.size()), TRUE) == CSTR_EQUAL) {
+                return drive + path.substr(device.size());
+            }
+        }
+        return path;
+    }
+
+private:
+    std::vector<std::pair<std::wstring, std::wstring>> devices_;
+};
+
+[[nodiscard]] std::string MappedFileName(HANDLE process, const MEMORY_BASIC_INFORMATION& info,
+                                         const DeviceNames& devices) {
+    std::wstring name(32768, L'\0');
+    const DWORD length = ::GetMappedFileNameW(process, info.BaseAddress, name.data(),
+                                              static_cast<DWORD>(name.size()));
+    if (length == 0) {
+        return {};
+    }
+    name.resize(length);
+    return ToUtf8(devices.DrivePath(name));
+}
+
+// The region's state, rights and kind; not its name.
+[[nodiscard]] MemoryRegion Described(const MEMORY_BASIC_INFORMATION& info) {
+    MemoryRegion region;
+    region.start = reinterpret_cast<std::uintptr_t>(info.BaseAddress);
+    region.end = region.start + info.RegionSize;
+    region.kind = info.Type == MEM_IMAGE    ? RegionKind::Image
+                  : info.Type == MEM_MAPPED ? RegionKind::MappedFile
+                                            : RegionKind::Private;
+    if (info.State == MEM_RESERVE) {
+        region.reserved = true;
+        return region;
+    }
+    const DWORD rights = info.Protect & 0xFF;
+    region.read = (rights & (PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                             PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)) != 0;
+    region.write = (rights & (PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE |
+                              PAGE_EXECUTE_WRITECOPY)) != 0;
+    region.execute = (rights & (PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE |
+                                PAGE_EXECUTE_WRITECOPY)) != 0;
+    region.guard = (info.Protect & PAGE_GUARD) != 0;
+    // The read refuses a guard page rather than set it off.
+    region.readable = region.read && !region.guard;
+    return region;
+}
+
 class WindowsServices final : public ProcessServices {
 public:
     Handle OpenProcess(std::uint32_t desiredAccess, bool inheritHandle,
@@ -99,9 +197,68 @@ public:
 
     bool CloseHandle(Handle handle) override { return ::CloseHandle(Native(handle)) != FALSE; }
 
-    std::optional<AddressSpace> QueryAddressSpace(Handle) override { return std::nullopt; }
+    std::optional<AddressSpace> QueryAddressSpace(Handle process) override {
+        // A 32-bit program reaches no address above 32 bits, whatever the target's width.
+        if constexpr (sizeof(void*) == 4) {
+            return AddressSpace{.bits = 32, .userEnd = kUserEnd32};
+        }
+        BOOL wow64 = FALSE;
+        if (::IsWow64Process(Native(process), &wow64) == FALSE) {
+            return std::nullopt;
+        }
+        if (wow64 != FALSE) {
+            return AddressSpace{.bits = 32, .userEnd = kUserEnd32};
+        }
+        SYSTEM_INFO system{};
+        ::GetSystemInfo(&system);
+        return AddressSpace{
+            .bits = 64,
+            .userEnd = reinterpret_cast<std::uintptr_t>(system.lpMaximumApplicationAddress) + 1};
+    }
 
-    std::optional<std::vector<MemoryRegion>> QueryRegions(Handle) override { return std::nullopt; }
+    std::optional<std::vector<MemoryRegion>> QueryRegions(Handle process) override {
+        const HANDLE native = Native(process);
+        // The first module is the program's own.
+        HMODULE own = nullptr;
+        DWORD needed = 0;
+        if (::EnumProcessModules(native, &own, sizeof(own), &needed) == FALSE) {
+            own = nullptr;
+        }
+        const DeviceNames devices;
+        std::map<std::uintptr_t, std::string> names;  // by allocation base
+        std::vector<MemoryRegion> regions;
+        std::uintptr_t address = 0;
+        MEMORY_BASIC_INFORMATION info{};
+        while (::VirtualQueryEx(native, reinterpret_cast<LPCVOID>(address), &info, sizeof(info)) ==
+               sizeof(info)) {
+            const auto base = reinterpret_cast<std::uintptr_t>(info.BaseAddress);
+            const auto allocation = reinterpret_cast<std::uintptr_t>(info.AllocationBase);
+            if (info.State != MEM_FREE) {
+                MemoryRegion region = Described(info);
+                if (region.kind != RegionKind::Private) {
+                    auto named = names.find(allocation);
+                    if (named == names.end()) {
+                        named =
+                            names.emplace(allocation, MappedFileName(native, info, devices)).first;
+                    }
+                    region.name = named->second;
+                }
+                region.ownImage = region.kind == RegionKind::Image && own != nullptr &&
+                                  allocation == reinterpret_cast<std::uintptr_t>(own);
+                regions.push_back(std::move(region));
+            }
+            const std::uintptr_t next = base + info.RegionSize;
+            if (next <= address) {
+                break;  // the top of the address space
+            }
+            address = next;
+        }
+        // Even an empty process has its image mapped: no region at all means no answer.
+        if (regions.empty()) {
+            return std::nullopt;
+        }
+        return regions;
+    }
 
     Handle CreateToolhelp32Snapshot(std::uint32_t flags, std::uint32_t processId) override {
         const Handle snapshot = Portable(::CreateToolhelp32Snapshot(flags, processId));

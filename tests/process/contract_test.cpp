@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +48,7 @@ public:
         regions.push_back({fixture::kGuardBase, KnownBlock(fixture::kPageSize), true});
         regions.push_back({fixture::kNoAccessPage, KnownBlock(fixture::kPageSize), false});
         regions.push_back({fixture::kReservedBase, KnownBlock(fixture::kPageSize), false});
+        regions.push_back({fixture::kHighBase, KnownBlock(fixture::kHighSize), true});
         fake_.processes[kPid] = std::move(regions);
         fake_.snapshot = {{1, "init"}, {kPid, "C:\\fixture\\target.exe"}, {7000, "other.exe"}};
     }
@@ -205,6 +209,170 @@ TEST_P(ProcessServicesContract, ListsTheTargetOnceByNameWithItsIdAndStartTimeInT
         target_->services().ProcessStartTime(static_cast<std::uint32_t>(target_->pid()));
     ASSERT_TRUE(started.has_value());
     EXPECT_EQ(starts[rows[0]], started);
+}
+
+// The region that holds all of [start, start + size), if one does.
+const ProcessOperation::Region* Holding(const std::vector<ProcessOperation::Region>& regions,
+                                        std::uint64_t start, std::uint64_t size) {
+    const auto found = std::find_if(regions.begin(), regions.end(), [&](const auto& region) {
+        return region.start <= start && start + size <= region.end;
+    });
+    return found == regions.end() ? nullptr : &*found;
+}
+
+// Only a 64-bit build reaches the fixture's block above 4 GB, and only a 64-bit fixture has it.
+constexpr bool kReachesHighBlock = sizeof(void*) == 8;
+
+TEST_P(ProcessServicesContract, TheMapHoldsTheKnownBlocksInAddressOrderAndTellsWhatReads) {
+    std::vector<ProcessOperation::Region> regions;
+    ASSERT_EQ(ProcessOperation::ListRegions(target_->services(), target_->pid(), regions),
+              ReadResult::Success);
+    ASSERT_FALSE(regions.empty());
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        EXPECT_LT(regions[i].start, regions[i].end) << i;
+        if (i > 0) {
+            EXPECT_LE(regions[i - 1].end, regions[i].start) << i;
+        }
+    }
+    const auto* known = Holding(regions, fixture::kKnownBase, fixture::kKnownSize);
+    ASSERT_NE(known, nullptr);
+    EXPECT_TRUE(known->read && known->write && known->readable);
+    // The page the fixture may not read parts its block in two.
+    const auto* before = Holding(regions, fixture::kGuardBase, fixture::kPageSize);
+    ASSERT_NE(before, nullptr);
+    EXPECT_TRUE(before->readable);
+    EXPECT_EQ(before->end, fixture::kNoAccessPage);
+    const auto* noAccess = Holding(regions, fixture::kNoAccessPage, fixture::kPageSize);
+    ASSERT_NE(noAccess, nullptr);
+    EXPECT_EQ(noAccess->start, fixture::kNoAccessPage);
+    EXPECT_FALSE(noAccess->read || noAccess->write || noAccess->execute);
+    EXPECT_FALSE(noAccess->readable);
+    EXPECT_EQ(Holding(regions, fixture::kUnmappedBase, 1), nullptr);
+    if (kReachesHighBlock) {
+        const auto* high = Holding(regions, fixture::kHighBase, fixture::kHighSize);
+        ASSERT_NE(high, nullptr);
+        EXPECT_TRUE(high->readable);
+    }
+}
+
+TEST_P(ProcessServicesContract, EveryRegionTheMapCallsReadableReads) {
+    std::vector<ProcessOperation::Region> regions;
+    ASSERT_EQ(ProcessOperation::ListRegions(target_->services(), target_->pid(), regions),
+              ReadResult::Success);
+    kernel::ProcessServices& services = target_->services();
+    const kernel::Handle process =
+        services.OpenProcess(kernel::kProcessVmRead | kernel::kProcessVmOperation, false,
+                             static_cast<std::uint32_t>(target_->pid()));
+    ASSERT_NE(process, kernel::kNoHandle);
+    // Wine copies no-access and guard pages through /proc/PID/mem, so only what reads counts
+    // there.
+    const bool refusalsCount = !(target_->isSystem() && testsupport::RunningUnderWine());
+    int readable = 0;
+    for (const auto& region : regions) {
+        if (region.start > std::numeric_limits<std::uintptr_t>::max()) {
+            continue;
+        }
+        std::array<char, 16> bytes{};
+        std::uint32_t read = 0;
+        const bool copied =
+            services.ReadProcessMemory(process, region.start, bytes.data(), bytes.size(), &read);
+        if (region.readable) {
+            ++readable;
+            EXPECT_TRUE(copied) << std::hex << region.start << " " << region.name;
+        } else if (refusalsCount) {
+            EXPECT_FALSE(copied) << std::hex << region.start << " " << region.name;
+        }
+    }
+    EXPECT_GE(readable, 3);
+    EXPECT_TRUE(services.CloseHandle(process));
+}
+
+TEST_P(ProcessServicesContract, ReadsTheBlockAboveFourGigabytesExactlyByItsTwelveDigits) {
+    using ProcessOperation::AddressDigits;
+    kernel::ProcessServices& services = target_->services();
+    const std::int32_t pid = target_->pid();
+    std::string hex = "before";
+    if (!kReachesHighBlock && target_->isSystem()) {
+        EXPECT_EQ(ReadMemory(services, pid, "432100000000", 1024, hex, AddressDigits::Twelve),
+                  ReadResult::ReadFailed);
+        EXPECT_EQ(hex, "before");
+        return;
+    }
+    ASSERT_EQ(ReadMemory(services, pid, "432100000000", 1024, hex, AddressDigits::Twelve),
+              ReadResult::Success);
+    EXPECT_EQ(hex, testsupport::KnownHex(0, 1024));
+    ASSERT_EQ(ReadMemory(services, pid, "432100000ab0", 32, hex, AddressDigits::Twelve),
+              ReadResult::Success);
+    EXPECT_EQ(hex, testsupport::KnownHex(0xAB0, 32));
+    ASSERT_EQ(ReadMemory(services, pid, "43210000fc00", 1024, hex, AddressDigits::Twelve),
+              ReadResult::Success);
+    EXPECT_EQ(hex, testsupport::KnownHex(fixture::kHighSize - 1024, 1024));
+    // The last line of the block and one beyond: nothing is returned.
+    hex = "before";
+    EXPECT_EQ(ReadMemory(services, pid, "43210000fc00", 1040, hex, AddressDigits::Twelve),
+              ReadResult::ReadFailed);
+    EXPECT_EQ(hex, "before");
+    // Eight digits as ever, unless the caller allows twelve.
+    EXPECT_EQ(ReadMemory(services, pid, "432100000000", 1024, hex), ReadResult::InvalidArgument);
+    EXPECT_EQ(ReadMemory(services, pid, "0000432100000000", 16, hex, AddressDigits::Twelve),
+              ReadResult::InvalidArgument);
+    EXPECT_EQ(hex, "before");
+}
+
+TEST_P(ProcessServicesContract, TheAddressSpaceIsAsWideAsTheBuildAndHoldsEveryRegion) {
+    kernel::AddressSpace space;
+    ASSERT_EQ(ProcessOperation::QueryAddressSpace(target_->services(), target_->pid(), space),
+              ReadResult::Success);
+    std::vector<ProcessOperation::Region> regions;
+    ASSERT_EQ(ProcessOperation::ListRegions(target_->services(), target_->pid(), regions),
+              ReadResult::Success);
+    if (kReachesHighBlock) {
+        EXPECT_EQ(space.bits, 64u);
+        EXPECT_GT(space.userEnd, fixture::kHighBase + fixture::kHighSize);
+        EXPECT_LT(space.userEnd, std::uint64_t{0x8000'0000'0000});
+    } else {
+        EXPECT_EQ(space.bits, 32u);
+    }
+    EXPECT_GT(space.userEnd, std::uint64_t{fixture::kLargeBase} + fixture::kLargeSize);
+    for (const auto& region : regions) {
+        // The old system call page lies in the kernel's half, where every process sees it.
+        if (region.kind != kernel::RegionKind::Vsyscall) {
+            EXPECT_LE(region.end, space.userEnd) << std::hex << region.start << " " << region.name;
+        }
+    }
+}
+
+TEST_P(ProcessServicesContract, AProcessThatHasEndedHasNoMapAndNoWidth) {
+    const std::int32_t pid = target_->pid();
+    target_->End();
+    std::vector<ProcessOperation::Region> regions(1);
+    kernel::AddressSpace space{.bits = 1, .userEnd = 2};
+    EXPECT_EQ(ProcessOperation::ListRegions(target_->services(), pid, regions),
+              ReadResult::OpenFailed);
+    EXPECT_EQ(ProcessOperation::QueryAddressSpace(target_->services(), pid, space),
+              ReadResult::OpenFailed);
+    EXPECT_EQ(regions.size(), 1u);
+    EXPECT_EQ(space.bits, 1u);
+}
+
+TEST_P(ProcessServicesContract, TheMapAndTheWidthNeedTheRightToQueryTheProcess) {
+    if (target_->isSystem() && testsupport::RunningUnderWine()) {
+        GTEST_SKIP() << "Wine does not check a process handle's rights for these queries";
+    }
+    kernel::ProcessServices& services = target_->services();
+    const auto pid = static_cast<std::uint32_t>(target_->pid());
+    const kernel::Handle reader =
+        services.OpenProcess(kernel::kProcessVmRead | kernel::kProcessVmOperation, false, pid);
+    ASSERT_NE(reader, kernel::kNoHandle);
+    EXPECT_EQ(services.QueryRegions(reader), std::nullopt);
+    EXPECT_FALSE(services.QueryAddressSpace(reader).has_value());
+    EXPECT_TRUE(services.CloseHandle(reader));
+    const kernel::Handle limited =
+        services.OpenProcess(kernel::kProcessQueryLimitedInformation, false, pid);
+    ASSERT_NE(limited, kernel::kNoHandle);
+    EXPECT_TRUE(services.QueryAddressSpace(limited).has_value());
+    EXPECT_EQ(services.QueryRegions(limited), std::nullopt);
+    EXPECT_TRUE(services.CloseHandle(limited));
 }
 
 INSTANTIATE_TEST_SUITE_P(Implementations, ProcessServicesContract,

@@ -15,6 +15,7 @@ kernel::Handle FakeServices::OpenProcess(std::uint32_t desiredAccess, bool inher
     }
     const kernel::Handle handle = nextHandle_++;
     processOf_[handle] = processId;
+    accessOf_[handle] = desiredAccess;
     openHandles.insert(handle);
     return handle;
 }
@@ -58,14 +59,47 @@ bool FakeServices::CloseHandle(kernel::Handle handle) {
     return openHandles.erase(handle) == 1;
 }
 
-std::optional<kernel::AddressSpace> FakeServices::QueryAddressSpace(kernel::Handle) {
+std::optional<kernel::AddressSpace> FakeServices::QueryAddressSpace(kernel::Handle process) {
     calls.push_back("QueryAddressSpace");
-    return std::nullopt;
+    constexpr std::uint32_t kQuery =
+        kernel::kProcessQueryInformation | kernel::kProcessQueryLimitedInformation;
+    if (!openHandles.contains(process) || (accessOf_.at(process) & kQuery) == 0 ||
+        unreadableMaps.contains(processOf_.at(process))) {
+        return std::nullopt;
+    }
+    const auto given = addressSpaces.find(processOf_.at(process));
+    if (given != addressSpaces.end()) {
+        return given->second;
+    }
+    return kernel::AddressSpace{.bits = 64, .userEnd = 0x7FFF'FFFF'F000};
 }
 
-std::optional<std::vector<kernel::MemoryRegion>> FakeServices::QueryRegions(kernel::Handle) {
+std::optional<std::vector<kernel::MemoryRegion>> FakeServices::QueryRegions(
+    kernel::Handle process) {
     calls.push_back("QueryRegions");
-    return std::nullopt;
+    if (!openHandles.contains(process) ||
+        (accessOf_.at(process) & kernel::kProcessQueryInformation) == 0 ||
+        unreadableMaps.contains(processOf_.at(process))) {
+        return std::nullopt;
+    }
+    const std::uint32_t processId = processOf_.at(process);
+    const auto given = regionLists.find(processId);
+    if (given != regionLists.end()) {
+        return given->second;
+    }
+    std::vector<kernel::MemoryRegion> listed;
+    for (const Region& region : processes.at(processId)) {
+        kernel::MemoryRegion described;
+        described.start = region.base;
+        described.end = region.base + region.bytes.size();
+        described.read = region.readable;
+        described.write = region.readable;
+        described.readable = region.readable;
+        listed.push_back(described);
+    }
+    std::sort(listed.begin(), listed.end(),
+              [](const auto& a, const auto& b) { return a.start < b.start; });
+    return listed;
 }
 
 kernel::Handle FakeServices::CreateToolhelp32Snapshot(std::uint32_t flags, std::uint32_t) {

@@ -39,6 +39,14 @@ public:
     // Start times of the processes in `processes` or `refused`, now and in the next snapshot;
     // those not given here answer 1, those given as nothing cannot be told.
     std::map<std::uint32_t, std::optional<std::uint64_t>> startTimes;
+    // How wide each process's addresses are; those not given here are 64-bit, their user space
+    // ending where x86-64 Linux ends it.
+    std::map<std::uint32_t, kernel::AddressSpace> addressSpaces;
+    // The map each process reports; those not given here report one private read-write region
+    // for each of its readable regions in `processes` and one no-access region for each other.
+    std::map<std::uint32_t, std::vector<kernel::MemoryRegion>> regionLists;
+    // Processes whose map or width cannot be read, though they can be opened.
+    std::set<std::uint32_t> unreadableMaps;
     // When set, runs while ReadProcessMemory copies, as if the target changed meanwhile.
     std::function<void()> duringRead;
 
@@ -77,6 +85,7 @@ private:
 
     kernel::Handle nextHandle_ = 100;
     std::map<kernel::Handle, std::uint32_t> processOf_;
+    std::map<kernel::Handle, std::uint32_t> accessOf_;
     kernel::Handle snapshotHandle_ = kernel::kNoHandle;
     std::size_t nextEntry_ = 0;
 };
