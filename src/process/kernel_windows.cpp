@@ -26,6 +26,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,12 @@ private:
     HANDLE handle_;
 };
 
+// A process that has ended can still be opened while anyone holds a handle to it.
+[[nodiscard]] bool Ended(HANDLE process) {
+    DWORD exitCode = 0;
+    return ::GetExitCodeProcess(process, &exitCode) != FALSE && exitCode != STILL_ACTIVE;
+}
+
 // Where a 32-bit process's user space ends without the large address flag.
 constexpr std::uint64_t kUserEnd32 = 0x8000'0000;
 
@@ -118,6 +125,11 @@ public:
     }
 
     [[nodiscard]] std::wstring DrivePath(const std::wstring& path) const {
+        // Wine names the file in the object namespace of drive letters instead.
+        constexpr std::wstring_view kDosDevices = L"\\??\\";
+        if (path.starts_with(kDosDevices)) {
+            return path.substr(kDosDevices.size());
+        }
         for (const auto& [device, drive] : devices_) {
             if (path.size() > device.size() &&
                 ::CompareStringOrdinal(path.data(), static_cast<int>(device.size()), device.data(),
@@ -198,6 +210,9 @@ public:
     bool CloseHandle(Handle handle) override { return ::CloseHandle(Native(handle)) != FALSE; }
 
     std::optional<AddressSpace> QueryAddressSpace(Handle process) override {
+        if (Ended(Native(process))) {
+            return std::nullopt;
+        }
         // A 32-bit program reaches no address above 32 bits, whatever the target's width.
         if constexpr (sizeof(void*) == 4) {
             return AddressSpace{.bits = 32, .userEnd = kUserEnd32};
@@ -218,6 +233,9 @@ public:
 
     std::optional<std::vector<MemoryRegion>> QueryRegions(Handle process) override {
         const HANDLE native = Native(process);
+        if (Ended(native)) {
+            return std::nullopt;
+        }
         // The first module is the program's own.
         HMODULE own = nullptr;
         DWORD needed = 0;

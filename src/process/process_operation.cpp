@@ -54,6 +54,14 @@ void ToHex(const std::uint8_t* __restrict bytes, std::size_t size, char* __restr
     return last == std::string::npos ? path : path.substr(last + 1);
 }
 
+// A query that failed on an open handle: the process may have ended meanwhile, or, on Windows,
+// have been opened after its end while its object lived on.
+[[nodiscard]] ReadResult QueryFailure(kernel::ProcessServices& services, std::int32_t processId) {
+    return services.ProcessStartTime(static_cast<std::uint32_t>(processId))
+               ? ReadResult::ReadFailed
+               : ReadResult::OpenFailed;
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> ParseHexAddress(std::string_view text, AddressDigits digits) {
@@ -138,7 +146,7 @@ ReadResult ListRegions(kernel::ProcessServices& services, std::int32_t processId
     kernel::ScopedHandle process(services, opened);
     std::optional<std::vector<Region>> listed = services.QueryRegions(process.get());
     if (!listed) {
-        return ReadResult::ReadFailed;
+        return QueryFailure(services, processId);
     }
     // The platforms list in address order already; the rows rely on it whatever the source.
     std::stable_sort(listed->begin(), listed->end(),
@@ -161,7 +169,7 @@ ReadResult QueryAddressSpace(kernel::ProcessServices& services, std::int32_t pro
     kernel::ScopedHandle process(services, opened);
     const std::optional<kernel::AddressSpace> told = services.QueryAddressSpace(process.get());
     if (!told) {
-        return ReadResult::ReadFailed;
+        return QueryFailure(services, processId);
     }
     space = *told;
     return ReadResult::Success;

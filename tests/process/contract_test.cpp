@@ -356,9 +356,6 @@ TEST_P(ProcessServicesContract, AProcessThatHasEndedHasNoMapAndNoWidth) {
 }
 
 TEST_P(ProcessServicesContract, TheMapAndTheWidthNeedTheRightToQueryTheProcess) {
-    if (target_->isSystem() && testsupport::RunningUnderWine()) {
-        GTEST_SKIP() << "Wine does not check a process handle's rights for these queries";
-    }
     kernel::ProcessServices& services = target_->services();
     const auto pid = static_cast<std::uint32_t>(target_->pid());
     const kernel::Handle reader =
