@@ -544,8 +544,9 @@ void SkipField(std::string_view& line) {
 constexpr std::uint64_t kUserEnd64 = 0x7FFF'FFFF'F000;
 constexpr std::uint64_t kUserEnd32 = 0xFFFF'E000;
 
-// The class of its executable file's ELF header says how wide a process's addresses are; where
-// that file may not be read, a 32-bit process never holds anything above 4 GB.
+// The class of its executable file's ELF header says how wide a process's addresses are. Where
+// that file may not be read (a FUSE mount of another user's), the memory tells: a 32-bit
+// process never holds anything above 4 GB, a 64-bit one always has its stack there.
 [[nodiscard]] std::optional<AddressSpace> AddressSpaceOf(const OpenedProcess& opened) {
     const std::optional<UniqueFd> directory = OpenProcessDirectory(opened);
     if (!directory) {

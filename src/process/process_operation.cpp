@@ -1,6 +1,5 @@
 #include "process_operation.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -148,9 +147,6 @@ ReadResult ListRegions(kernel::ProcessServices& services, std::int32_t processId
     if (!listed) {
         return QueryFailure(services, processId);
     }
-    // The platforms list in address order already; the rows rely on it whatever the source.
-    std::stable_sort(listed->begin(), listed->end(),
-                     [](const Region& a, const Region& b) { return a.start < b.start; });
     regions = std::move(*listed);
     return ReadResult::Success;
 }

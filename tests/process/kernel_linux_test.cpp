@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -516,6 +518,263 @@ TEST(LinuxServices, AnUnprivilegedUserCannotReadARootProcess) {
         return hex == "before" ? static_cast<int>(read) : 101;
     });
     EXPECT_EQ(result, static_cast<int>(ReadResult::OpenFailed));
+}
+
+using ProcessOperation::AddressDigits;
+using ProcessOperation::Region;
+
+std::vector<Region> MapOf(std::int32_t pid) {
+    std::vector<Region> regions;
+    if (ProcessOperation::ListRegions(pid, regions) != ReadResult::Success) {
+        throw std::runtime_error("no map of " + std::to_string(pid));
+    }
+    return regions;
+}
+
+std::string HexOfAddress(std::uint64_t address) {
+    char text[17];
+    std::snprintf(text, sizeof(text), "%llX", static_cast<unsigned long long>(address));
+    return text;
+}
+
+// The first bytes of a region, through the read the dump makes.
+std::string FirstBytes(std::int32_t pid, const Region& region, std::int32_t count) {
+    std::string hex;
+    const ReadResult read =
+        ReadMemory(pid, HexOfAddress(region.start), count, hex, AddressDigits::Twelve);
+    return read == ReadResult::Success ? hex : "read " + std::to_string(static_cast<int>(read));
+}
+
+TEST(LinuxServices, TheMapNamesTheKernelsRegionsAndTellsTheProgramFromItsLibraries) {
+    const testsupport::FixtureProcess target;
+    const std::vector<Region> regions = MapOf(target.pid());
+    const std::string exe =
+        std::filesystem::canonical(testsupport::FixtureProcess::ExecutablePath()).string();
+    const auto count = [&](auto&& which) {
+        return std::count_if(regions.begin(), regions.end(), which);
+    };
+    const auto kind = [](kernel::RegionKind k) {
+        return [k](const Region& r) { return r.kind == k; };
+    };
+    EXPECT_EQ(count(kind(kernel::RegionKind::Stack)), 1);
+
+    const Region* firstOwn = nullptr;
+    bool libcRuns = false;
+    for (const Region& region : regions) {
+        if (region.ownImage) {
+            EXPECT_EQ(region.name, exe);
+            EXPECT_EQ(region.kind, kernel::RegionKind::Image);
+            firstOwn = firstOwn == nullptr ? &region : firstOwn;
+        } else {
+            EXPECT_NE(region.name, exe) << std::hex << region.start;
+        }
+        if (region.name.find("/libc.so") != std::string::npos) {
+            EXPECT_EQ(region.kind, kernel::RegionKind::Image) << std::hex << region.start;
+            libcRuns = libcRuns || region.execute;
+        }
+        switch (region.kind) {
+            case kernel::RegionKind::Vdso:
+                EXPECT_EQ(region.name, "[vdso]");
+                EXPECT_TRUE(region.readable);
+                // The kernel's code in every process is a library of its own.
+                EXPECT_EQ(FirstBytes(target.pid(), region, 4), "7F454C46");
+                break;
+            case kernel::RegionKind::Vvar:
+            case kernel::RegionKind::Vsyscall:
+                EXPECT_FALSE(region.readable) << region.name;
+                break;
+            case kernel::RegionKind::Heap:
+                EXPECT_EQ(region.name, "[heap]");
+                break;
+            default:
+                break;
+        }
+    }
+    EXPECT_TRUE(libcRuns);
+    ASSERT_NE(firstOwn, nullptr);
+    EXPECT_EQ(FirstBytes(target.pid(), *firstOwn, 4), "7F454C46");
+    // The fixture's own blocks are memory of its own, with no name.
+    const auto known = std::find_if(regions.begin(), regions.end(),
+                                    [](const Region& r) { return r.start == fixture::kKnownBase; });
+    ASSERT_NE(known, regions.end());
+    EXPECT_EQ(known->kind, kernel::RegionKind::Private);
+    EXPECT_EQ(known->name, "");
+}
+
+TEST(LinuxServices, AFileMappedAsDataIsAMappedFileAndItsSharedPagesRead) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("nozoki-mapped-" + std::to_string(::getpid()));
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << std::string(4096, 'M');
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    void* mapped = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    std::filesystem::remove(path);
+    ASSERT_NE(mapped, MAP_FAILED);
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::vector<Region> regions = MapOf(::getpid());
+    ::munmap(mapped, 4096);
+    const auto region = std::find_if(regions.begin(), regions.end(),
+                                     [&](const Region& r) { return r.start == start; });
+    ASSERT_NE(region, regions.end());
+    EXPECT_EQ(region->kind, kernel::RegionKind::MappedFile);
+    // The kernel says so of a file that is gone.
+    EXPECT_EQ(region->name, path.string() + " (deleted)");
+    EXPECT_TRUE(region->read && region->readable);
+    EXPECT_FALSE(region->write || region->execute || region->ownImage);
+}
+
+TEST(LinuxServices, AProcessWhoseMainThreadEndedStillGivesItsMapAndWidth) {
+    const std::string path = testsupport::FixtureProcess::ExecutablePath();
+    const testsupport::FixtureProcess target(path, {path, fixture::kLeaderExits});
+    const std::vector<Region> regions = MapOf(target.pid());
+    EXPECT_NE(std::find_if(regions.begin(), regions.end(),
+                           [](const Region& r) { return r.start == fixture::kKnownBase; }),
+              regions.end());
+    kernel::AddressSpace space;
+    ASSERT_EQ(ProcessOperation::QueryAddressSpace(target.pid(), space), ReadResult::Success);
+    EXPECT_EQ(space.bits, 64u);
+}
+
+TEST(LinuxServices, AHandleOutlivingItsProcessGivesNoMapEvenWhenTheIdComesRoundAgain) {
+    kernel::ProcessServices& services = kernel::SystemServices();
+    pid_t id = 0;
+    kernel::Handle handle = kernel::kNoHandle;
+    std::optional<std::uint64_t> first;
+    {
+        const HeldChild earlier;
+        id = earlier.pid();
+        first = services.ProcessStartTime(static_cast<std::uint32_t>(id));
+        handle = services.OpenProcess(kernel::kProcessQueryInformation | kernel::kProcessVmRead,
+                                      false, static_cast<std::uint32_t>(id));
+        ASSERT_NE(handle, kernel::kNoHandle);
+        ASSERT_TRUE(services.QueryRegions(handle).has_value());
+    }
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(services.QueryRegions(handle), std::nullopt);
+    EXPECT_FALSE(services.QueryAddressSpace(handle).has_value());
+
+    testsupport::WaitForStartClockPast(*first);
+    const HeldChild again(id);
+    if (again.pid() < 0) {
+        EXPECT_TRUE(services.CloseHandle(handle));
+        GTEST_SKIP() << "cannot ask for a process ID here (clone3 with set_tid needs "
+                        "CAP_CHECKPOINT_RESTORE): "
+                     << std::strerror(again.error());
+    }
+    ASSERT_EQ(again.pid(), id);
+    EXPECT_EQ(services.QueryRegions(handle), std::nullopt);
+    EXPECT_FALSE(services.QueryAddressSpace(handle).has_value());
+    EXPECT_TRUE(services.CloseHandle(handle));
+}
+
+TEST(LinuxServices, AnUnprivilegedUserCannotListTheMapOfARootProcess) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to start a process as another user";
+    }
+    testsupport::FixtureProcess rootOwned;
+    const int result = ExitCodeAsNobody([&] {
+        std::vector<Region> regions;
+        return static_cast<int>(ProcessOperation::ListRegions(rootOwned.pid(), regions));
+    });
+    EXPECT_EQ(result, static_cast<int>(ReadResult::OpenFailed));
+}
+
+// An i386 program of the fewest bytes: it says it is ready, then reads its input to the end.
+class I386Program {
+public:
+    I386Program()
+        : path_(std::filesystem::temp_directory_path() /
+                ("nozoki-i386-" + std::to_string(::getpid()))) {
+        constexpr std::uint32_t kLoad = 0x08048000;
+        constexpr std::uint32_t kCode = 52 + 32;  // after the ELF and the program header
+        const std::array<std::uint8_t, 60> code = {
+            0xB8, 4,    0,    0,    0,     // mov eax, 4 (write)
+            0xBB, 1,    0,    0,    0,     // mov ebx, 1
+            0xB9, 0x8A, 0x80, 0x04, 0x08,  // mov ecx, the text below
+            0xBA, 6,    0,    0,    0,     // mov edx, 6
+            0xCD, 0x80,                    // int 0x80
+            0xB8, 3,    0,    0,    0,     // mov eax, 3 (read)
+            0x31, 0xDB,                    // xor ebx, ebx
+            0x89, 0xE1,                    // mov ecx, esp
+            0x83, 0xE9, 0x10,              // sub ecx, 16
+            0xBA, 1,    0,    0,    0,     // mov edx, 1
+            0xCD, 0x80,                    // int 0x80
+            0x85, 0xC0,                    // test eax, eax
+            0x7F, 0xE9,                    // jg back to the read
+            0xB8, 1,    0,    0,    0,     // mov eax, 1 (exit)
+            0x31, 0xDB,                    // xor ebx, ebx
+            0xCD, 0x80,                    // int 0x80
+            'r',  'e',  'a',  'd',  'y',  '\n'};
+        static_assert(kLoad + kCode + 54 == 0x0804808A);
+        std::string image;
+        const auto put = [&](std::uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i) {
+                image.push_back(static_cast<char>(value >> (8 * i)));
+            }
+        };
+        image.append(
+            "\x7F"
+            "ELF\x01\x01\x01",
+            7);
+        image.append(9, '\0');
+        put(2, 2);  // an executable
+        put(3, 2);  // for the 386
+        put(1, 4);
+        put(kLoad + kCode, 4);
+        put(52, 4);  // the program header
+        put(0, 4);
+        put(0, 4);
+        put(52, 2);
+        put(32, 2);
+        put(1, 2);
+        put(0, 2);
+        put(0, 2);
+        put(0, 2);
+        put(1, 4);  // one loaded segment: the whole file, readable and executable
+        put(0, 4);
+        put(kLoad, 4);
+        put(kLoad, 4);
+        put(kCode + code.size(), 4);
+        put(kCode + code.size(), 4);
+        put(5, 4);
+        put(0x1000, 4);
+        image.append(code.begin(), code.end());
+        std::ofstream(path_, std::ios::binary) << image;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
+    }
+    ~I386Program() {
+        std::error_code error;
+        std::filesystem::remove(path_, error);
+    }
+    I386Program(const I386Program&) = delete;
+    I386Program& operator=(const I386Program&) = delete;
+    [[nodiscard]] std::string path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+TEST(LinuxServices, AnI386ProcessHas32BitAddresses) {
+    const I386Program program;
+    std::optional<testsupport::FixtureProcess> target;
+    try {
+        target.emplace(program.path());
+    } catch (const std::runtime_error& error) {
+        GTEST_SKIP() << "this kernel runs no i386 program: " << error.what();
+    }
+    kernel::AddressSpace space;
+    ASSERT_EQ(ProcessOperation::QueryAddressSpace(target->pid(), space), ReadResult::Success);
+    EXPECT_EQ(space.bits, 32u);
+    EXPECT_EQ(space.userEnd, 0xFFFFE000u);
+    const std::vector<Region> regions = MapOf(target->pid());
+    ASSERT_FALSE(regions.empty());
+    EXPECT_EQ(regions.front().start, 0x08048000u);
+    EXPECT_TRUE(regions.front().ownImage);
+    EXPECT_EQ(FirstBytes(target->pid(), regions.front(), 4), "7F454C46");
 }
 
 }  // namespace

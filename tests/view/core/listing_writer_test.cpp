@@ -88,6 +88,46 @@ TEST(ListingWriter, LineAddressesFollowTheStartAndTheCount) {
     }
 }
 
+std::string WriteAt(std::uint64_t start, std::int32_t count,
+                    ProcessOperation::AddressDigits digits) {
+    StringSink sink;
+    sink.SetEmpty();
+    WriteListing(
+        sink, start, CountingHex(static_cast<std::size_t>(count)), count, [] { return false; },
+        digits);
+    return sink.text;
+}
+
+TEST(ListingWriter, TwelveDigitLinesStandFourCellsFurtherRight) {
+    using ProcessOperation::AddressDigits;
+    const std::string text = WriteAt(0x4321'0000'0000, 1024, AddressDigits::Twelve);
+    const auto lines = Lines(text);
+    ASSERT_EQ(lines.size(), 64u);
+    EXPECT_EQ(text.size(), 64u * 62 + 63 * 2);
+    EXPECT_EQ(lines.front(), "432100000000  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F ");
+    EXPECT_EQ(lines[10], "4321000000A0  A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 AA AB AC AD AE AF ");
+    EXPECT_EQ(lines.back(), "4321000003F0  F0 F1 F2 F3 F4 F5 F6 F7 F8 F9 FA FB FC FD FE FF ");
+    // A low address keeps its leading zeros; the byte columns are those of an 8-digit line,
+    // four cells on.
+    const auto low = Lines(WriteAt(0x00400000, 32, AddressDigits::Twelve));
+    const auto narrow = Lines(WriteAt(0x00400000, 32, AddressDigits::Eight));
+    ASSERT_EQ(low.size(), 2u);
+    EXPECT_EQ(low[1], "000000400010  10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F ");
+    EXPECT_EQ(low[1].substr(14), narrow[1].substr(10));
+    // The last line of user space.
+    const auto top = Lines(WriteAt(0x7FFF'FFFF'EC00, 1024, AddressDigits::Twelve));
+    EXPECT_EQ(top.back().substr(0, 14), "7FFFFFFFEFF0  ");
+}
+
+TEST(ListingWriter, EightDigitLinesShowTheLastEightDigitsOfTheirAddress) {
+    using ProcessOperation::AddressDigits;
+    const auto lines = Lines(WriteAt(0xFFFF'FFE0, 64, AddressDigits::Eight));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1].substr(0, 10), "FFFFFFF0  ");
+    EXPECT_EQ(lines[2].substr(0, 10), "00000000  ");
+    EXPECT_EQ(lines[3].substr(0, 10), "00000010  ");
+}
+
 TEST(ListingWriter, ACancelAfterByteIKeepsTheOpeningBreakAndEndsWithThatByte) {
     for (const int i : {0, 15, 16, 100, 1023}) {
         StringSink sink;
