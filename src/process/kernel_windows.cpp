@@ -210,6 +210,8 @@ public:
     bool CloseHandle(Handle handle) override { return ::CloseHandle(Native(handle)) != FALSE; }
 
     std::optional<AddressSpace> QueryAddressSpace(Handle process) override {
+        // The map of a process that has ended is gone with its memory; its width would still
+        // be told.
         if (Ended(Native(process))) {
             return std::nullopt;
         }
@@ -233,9 +235,6 @@ public:
 
     std::optional<std::vector<MemoryRegion>> QueryRegions(Handle process) override {
         const HANDLE native = Native(process);
-        if (Ended(native)) {
-            return std::nullopt;
-        }
         // The first module is the program's own.
         HMODULE own = nullptr;
         DWORD needed = 0;

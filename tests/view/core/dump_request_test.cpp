@@ -75,6 +75,7 @@ TEST(CheckDumpRequest, AnswersEveryRequestWithTheFirstFailingTest) {
         {" 400000", "1024", Outcome::AddressRange},
         {"0x400000", "1024", Outcome::AddressRange},
         {"4000000000", "1024", Outcome::AddressRange},
+        {"0000400000", "1024", Outcome::AddressRange},
         {"アドレス0", "1024", Outcome::AddressRange},
         {"400000", "2147483648", Outcome::BytesRange},
         {"400000", "9999999999", Outcome::BytesRange},
