@@ -212,18 +212,12 @@ public:
     std::optional<AddressSpace> QueryAddressSpace(Handle process) override {
         // The map of a process that has ended is gone with its memory; its width would still
         // be told.
-        if (Ended(Native(process))) {
+        BOOL wow64 = FALSE;
+        if (Ended(Native(process)) || ::IsWow64Process(Native(process), &wow64) == FALSE) {
             return std::nullopt;
         }
         // A 32-bit program reaches no address above 32 bits, whatever the target's width.
-        if constexpr (sizeof(void*) == 4) {
-            return AddressSpace{.bits = 32, .userEnd = kUserEnd32};
-        }
-        BOOL wow64 = FALSE;
-        if (::IsWow64Process(Native(process), &wow64) == FALSE) {
-            return std::nullopt;
-        }
-        if (wow64 != FALSE) {
+        if (sizeof(void*) == 4 || wow64 != FALSE) {
             return AddressSpace{.bits = 32, .userEnd = kUserEnd32};
         }
         SYSTEM_INFO system{};

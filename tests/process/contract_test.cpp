@@ -38,6 +38,13 @@ public:
     virtual void End() = 0;
 };
 
+// Only a 64-bit build reaches the fixture's block above 4 GB, and only a 64-bit fixture has it.
+constexpr bool kReachesHighBlock = sizeof(void*) == 8;
+// The fixture is built as wide as the tests.
+constexpr kernel::AddressSpace kFixtureSpace =
+    kReachesHighBlock ? kernel::AddressSpace{.bits = 64, .userEnd = 0x7FFF'FFFF'0000}
+                      : kernel::AddressSpace{.bits = 32, .userEnd = 0x8000'0000};
+
 class FakeTarget final : public Target {
 public:
     FakeTarget() {
@@ -48,8 +55,11 @@ public:
         regions.push_back({fixture::kGuardBase, KnownBlock(fixture::kPageSize), true});
         regions.push_back({fixture::kNoAccessPage, KnownBlock(fixture::kPageSize), false});
         regions.push_back({fixture::kReservedBase, KnownBlock(fixture::kPageSize), false});
-        regions.push_back({fixture::kHighBase, KnownBlock(fixture::kHighSize), true});
+        if (kReachesHighBlock) {
+            regions.push_back({fixture::kHighBase, KnownBlock(fixture::kHighSize), true});
+        }
         fake_.processes[kPid] = std::move(regions);
+        fake_.addressSpaces[kPid] = kFixtureSpace;
         fake_.snapshot = {{1, "init"}, {kPid, "C:\\fixture\\target.exe"}, {7000, "other.exe"}};
     }
     kernel::ProcessServices& services() override { return fake_; }
@@ -220,9 +230,6 @@ const ProcessOperation::Region* Holding(const std::vector<ProcessOperation::Regi
     return found == regions.end() ? nullptr : &*found;
 }
 
-// Only a 64-bit build reaches the fixture's block above 4 GB, and only a 64-bit fixture has it.
-constexpr bool kReachesHighBlock = sizeof(void*) == 8;
-
 TEST_P(ProcessServicesContract, TheMapHoldsTheKnownBlocksInAddressOrderAndTellsWhatReads) {
     std::vector<ProcessOperation::Region> regions;
     ASSERT_EQ(ProcessOperation::ListRegions(target_->services(), target_->pid(), regions),
@@ -247,7 +254,9 @@ TEST_P(ProcessServicesContract, TheMapHoldsTheKnownBlocksInAddressOrderAndTellsW
     EXPECT_EQ(noAccess->start, fixture::kNoAccessPage);
     EXPECT_FALSE(noAccess->read || noAccess->write || noAccess->execute);
     EXPECT_FALSE(noAccess->readable);
-    EXPECT_EQ(Holding(regions, fixture::kUnmappedBase, 1), nullptr);
+    // 32-bit Wine reserves address space there for itself.
+    const auto* unmapped = Holding(regions, fixture::kUnmappedBase, 1);
+    EXPECT_TRUE(unmapped == nullptr || !unmapped->readable) << unmapped->name;
     if (kReachesHighBlock) {
         const auto* high = Holding(regions, fixture::kHighBase, fixture::kHighSize);
         ASSERT_NE(high, nullptr);
@@ -292,7 +301,7 @@ TEST_P(ProcessServicesContract, ReadsTheBlockAboveFourGigabytesExactlyByItsTwelv
     kernel::ProcessServices& services = target_->services();
     const std::int32_t pid = target_->pid();
     std::string hex = "before";
-    if (!kReachesHighBlock && target_->isSystem()) {
+    if (!kReachesHighBlock) {
         EXPECT_EQ(ReadMemory(services, pid, "432100000000", 1024, hex, AddressDigits::Twelve),
                   ReadResult::ReadFailed);
         EXPECT_EQ(hex, "before");
