@@ -54,10 +54,10 @@ enum class RegionKind : std::uint8_t {
     MappedFile,  // a file or shared memory mapped as data
     Heap,        // Linux: the break heap
     Stack,       // Linux: the main thread's stack
-    Vdso,        // Linux: the kernel's code and data in every process
-    Vvar,
-    Vsyscall,
-    Other,  // Linux: any other region the kernel names itself
+    Vdso,        // Linux: the kernel's code in every process
+    Vvar,        // Linux: the kernel's data beside it
+    Vsyscall,    // Linux: the kernel's old page of system calls, above user space
+    Other,       // Linux: any other region the kernel names itself
 };
 
 // A run of pages that share one state and protection, as the platform reports it.

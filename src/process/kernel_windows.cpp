@@ -210,8 +210,7 @@ public:
     bool CloseHandle(Handle handle) override { return ::CloseHandle(Native(handle)) != FALSE; }
 
     std::optional<AddressSpace> QueryAddressSpace(Handle process) override {
-        // The map of a process that has ended is gone with its memory; its width would still
-        // be told.
+        // IsWow64Process still answers for a process that has ended, as if it ran.
         BOOL wow64 = FALSE;
         if (Ended(Native(process)) || ::IsWow64Process(Native(process), &wow64) == FALSE) {
             return std::nullopt;
