@@ -335,6 +335,20 @@ TEST_F(DumpRequestEntry, TheKeyFiltersOfTheThreeBoxes) {
         {"meta+z types nothing", "txtAddress", "40", {Typed("z", meta)}, "40"},
         {"ctrl+a selects all", "txtAddress", "1234", {Typed("a", ctrl), Typed("5")}, "5"},
         {"ctrl+v pastes unfiltered", "txtAddress", "", {Typed("v", ctrl)}, "x-1", nullptr, "x-1"},
+        // Ctrl+H, Ctrl+M, Ctrl+J and Ctrl+I type backspace, a carriage return (Enter's 13), a
+        // line feed and a tab, judged as typed.
+        {"ctrl+h deletes as backspace", "txtAddress", "123", {Typed("h", ctrl)}, "12"},
+        {"ctrl+m moves on as enter",
+         "txtAddress",
+         "400000",
+         {Typed("m", ctrl)},
+         "400000",
+         "txtBytes"},
+        {"ctrl+j and ctrl+i type nothing",
+         "txtAddress",
+         "40",
+         {Typed("j", ctrl), Typed("i", ctrl)},
+         "40"},
         // The byte count: decimal digits only, not even Backspace.
         {"digits", "txtBytes", "", Typing("0123456789"), "0123456789"},
         {"letters swallowed", "txtBytes", "", Typing("Aa-"), ""},
@@ -359,6 +373,13 @@ TEST_F(DumpRequestEntry, TheKeyFiltersOfTheThreeBoxes) {
          {Pressed(Key::Backspace, shift)},
          "1024"},
         {"delete still deletes", "txtBytes", "1024", {Typed("a", ctrl), Pressed(Key::Delete)}, ""},
+        {"ctrl+h deletes nothing", "txtBytes", "1024", {Typed("h", ctrl)}, "1024"},
+        {"ctrl+m moves on as enter", "txtBytes", "1024", {Typed("m", ctrl)}, "1024", "cmdDump"},
+        {"ctrl+j and ctrl+i type nothing",
+         "txtBytes",
+         "1024",
+         {Typed("j", ctrl), Typed("i", ctrl)},
+         "1024"},
         // The listing: hex digits and Backspace, no breaks or spaces, and the focus stays.
         {"small letter made capital", "rtxtProcessDump", "", Typing("f"), "F"},
         {"space swallowed", "rtxtProcessDump", "", Typing(" "), ""},
@@ -375,6 +396,10 @@ TEST_F(DumpRequestEntry, TheKeyFiltersOfTheThreeBoxes) {
          "AB"},
         {"alt+f is made capital", "rtxtProcessDump", "AB", {Typed("f", alt)}, "ABF"},
         {"altgr+e types nothing", "rtxtProcessDump", "AB", {Typed("€", altGr)}, "AB"},
+        {"ctrl+m breaks no line", "rtxtProcessDump", "AB", {Typed("m", ctrl)}, "AB"},
+        {"ctrl+j breaks no line", "rtxtProcessDump", "AB", {Typed("j", ctrl)}, "AB"},
+        {"ctrl+i types no tab", "rtxtProcessDump", "AB", {Typed("i", ctrl)}, "AB"},
+        {"ctrl+h deletes as backspace", "rtxtProcessDump", "AB", {Typed("h", ctrl)}, "A"},
     };
     // Keys that type nothing into any of the boxes, however the character came about.
     const Modifiers ctrlKeypad{.ctrl = true, .keypad = true};
@@ -428,7 +453,7 @@ TEST_F(DumpRequestEntry, TextAnInputMethodCommitsGoesThroughTheKeyFilters) {
     const std::tuple<const char*, const char*, const char*> commits[] = {
         {"txtAddress", "a-g\u200F1 ", "A1"},
         {"txtBytes", "1a\u00AD2\r", "12"},
-        {"rtxtProcessDump", "f\u200B\t.e", "FE"},
+        {"rtxtProcessDump", "f\u200B\b\t\r\n.e", "FE"},
     };
     for (const auto& [name, committed, after] : commits) {
         toolkit::Control& box = *testsupport::FindControl(*window_, name);

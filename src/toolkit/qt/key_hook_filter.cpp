@@ -30,6 +30,12 @@ namespace {
     return first.isPrint() || first.category() == QChar::Other_PrivateUse || pair || first == u'\t';
 }
 
+// Backspace, tab, line feed and carriage return: what Ctrl+H, Ctrl+I, Ctrl+J and Ctrl+M type,
+// characters like any other to a hook, where the other control characters are shortcuts.
+[[nodiscard]] bool IsTypingControl(char16_t unit) {
+    return unit == u'\b' || unit == u'\t' || unit == u'\n' || unit == u'\r';
+}
+
 // The code a key press types, or nothing for one that types no character: Tab, arrows, Delete
 // and the editing shortcuts (copy, paste, select all, undo...).
 [[nodiscard]] std::optional<int> TypedCharacter(const QKeyEvent& key) {
@@ -47,6 +53,9 @@ namespace {
             break;
     }
     const QString text = key.text();
+    if (text.size() == 1 && IsTypingControl(text.front().unicode())) {
+        return text.front().unicode();
+    }
     if (!Inserts(text, key.modifiers())) {
         return std::nullopt;
     }
@@ -103,12 +112,20 @@ bool KeyHookFilter::eventFilter(QObject* watched, QEvent* event) {
     if (!code) {
         return false;
     }
+    // A control character typed with Ctrl reaches the box as its own key with nothing held,
+    // Backspace or Enter: the boxes act upon those keys, not upon the chords.
+    const bool chord = *code < 0x20 && key.key() != Qt::Key_Backspace &&
+                       key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter;
     const int replaced = hook_(*code);
-    if (replaced == *code) {
+    if (replaced == *code && !chord) {
         return false;
     }
     if (replaced != 0) {
-        QKeyEvent retyped(QEvent::KeyPress, key.key(), key.modifiers(),
+        const Qt::Key own = replaced == kBackspace ? Qt::Key_Backspace
+                            : replaced == kEnter   ? Qt::Key_Return
+                                                   : Qt::Key_unknown;
+        QKeyEvent retyped(QEvent::KeyPress, chord ? own : static_cast<Qt::Key>(key.key()),
+                          chord ? Qt::NoModifier : key.modifiers(),
                           QString(QChar(static_cast<char16_t>(replaced))));
         forwarding_ = true;
         QCoreApplication::sendEvent(box_, &retyped);

@@ -5,6 +5,8 @@
 #include <commctrl.h>
 #include <imm.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -22,9 +24,11 @@ namespace {
     return ((keyData >> 16) & 0xFF) == ::MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
 }
 
-// The code a character message types, or nothing for a control character: the editing
-// shortcuts (copy, paste, select all, undo...) come as those. Backspace and Enter count
-// whatever is held; with Ctrl they come as DEL and LF. The edit box inserts every other
+// The code a character message types, or nothing for one that passes by: the editing
+// shortcuts (copy, paste, select all, undo...) come as control characters. Backspace and Enter
+// count whatever is held; with Ctrl they come as DEL and LF. Ctrl+H, Ctrl+I, Ctrl+J and Ctrl+M
+// type backspace, tab, line feed and carriage return, which the boxes would act upon as on any
+// typed character, so they are typed characters too. The edit box inserts every other
 // character whatever is held, Ctrl included, so each of those is typed.
 [[nodiscard]] std::optional<int> TypedCharacter(WPARAM character, LPARAM keyData) {
     if ((character == 8 || character == 0x7F) && FromKey(keyData, VK_BACK)) {
@@ -33,14 +37,42 @@ namespace {
     if ((character == '\r' || character == '\n') && FromKey(keyData, VK_RETURN)) {
         return kEnter;
     }
+    const bool typing =
+        character == 8 || character == '\t' || character == '\n' || character == '\r';
+    if (typing && !FromKey(keyData, VK_TAB)) {
+        return static_cast<int>(character);
+    }
     if (character < 0x20 || character == 0x7F) {
         return std::nullopt;
     }
     return static_cast<int>(character);
 }
 
+// The edit box deletes nothing for a Backspace typed with Ctrl held, as from Ctrl+H or
+// Ctrl+Backspace; the one a hook lets through is typed with Ctrl let go, as the key alone.
+class CtrlLetGo {
+public:
+    CtrlLetGo() {
+        static_cast<void>(::GetKeyboardState(held_));
+        BYTE state[256];
+        std::copy(std::begin(held_), std::end(held_), std::begin(state));
+        state[VK_CONTROL] = state[VK_LCONTROL] = state[VK_RCONTROL] = 0;
+        static_cast<void>(::SetKeyboardState(state));
+    }
+    ~CtrlLetGo() { static_cast<void>(::SetKeyboardState(held_)); }
+    CtrlLetGo(const CtrlLetGo&) = delete;
+    CtrlLetGo& operator=(const CtrlLetGo&) = delete;
+
+private:
+    BYTE held_[256] = {};
+};
+
 // Types `code` into the box as a character of its own.
 LRESULT Insert(HWND hwnd, int code, LPARAM keyData) {
+    if (code == kBackspace && Held(VK_CONTROL)) {
+        const CtrlLetGo letGo;
+        return ::DefSubclassProc(hwnd, WM_CHAR, static_cast<WPARAM>(code), keyData);
+    }
     if (code <= 0xFFFF) {
         return ::DefSubclassProc(hwnd, WM_CHAR, static_cast<WPARAM>(code), keyData);
     }
@@ -65,6 +97,10 @@ LRESULT Typed(NativeControl& control, HWND hwnd, UINT message, WPARAM character,
             return ::DefSubclassProc(hwnd, WM_CHAR, character, keyData);
         }
         return replaced != 0 && replaced != kComposedText ? Insert(hwnd, replaced, keyData) : 0;
+    }
+    // An input method's text types no control character, as no key of it is pressed.
+    if (message == WM_IME_CHAR && (character < 0x20 || character == 0x7F)) {
+        return 0;
     }
     const std::optional<int> code = TypedCharacter(character, keyData);
     if (!code) {
