@@ -195,6 +195,14 @@ TEST(ListingText, EditsReplaceTheSelectionAndKeepTheLinesIndexed) {
     };
     const Case cases[] = {
         {"typed into a line", 1, 1, u"F", "AFB\r\nCD\r\nEF", {u"AFB", u"CD", u"EF"}, 2},
+        {"deleted inside a line", 4, 5, u"", "AB\r\nD\r\nEF", {u"AB", u"D", u"EF"}, 4},
+        {"a part of a line replaced by more",
+         0,
+         1,
+         u"XYZ",
+         "XYZB\r\nCD\r\nEF",
+         {u"XYZB", u"CD", u"EF"},
+         3},
         {"a selection across a break replaced", 1, 5, u"0", "A0D\r\nEF", {u"A0D", u"EF"}, 2},
         {"pasted breaks",
          6,

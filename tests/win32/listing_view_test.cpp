@@ -6,8 +6,11 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,8 +47,9 @@ struct ShownBox {
         testsupport::ProcessEvents();
     }
     [[nodiscard]] HWND hwnd() const { return HwndOf(box); }
-    // The middle of the left half of a character cell, so that the nearest edge is its left.
-    [[nodiscard]] POINT At(int line, int column) const {
+    // The middle of the left half of a character cell, so that the nearest edge is its left;
+    // with `rightHalf`, of its right half.
+    [[nodiscard]] POINT At(int line, int column, bool rightHalf = false) const {
         const HDC dc = ::GetDC(hwnd());
         const HGDIOBJ previous =
             ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(hwnd(), WM_GETFONT, 0, 0)));
@@ -55,7 +59,7 @@ struct ShownBox {
         static_cast<void>(::GetTextExtentPoint32W(dc, L"0", 1, &digit));
         static_cast<void>(::SelectObject(dc, previous));
         static_cast<void>(::ReleaseDC(hwnd(), dc));
-        return POINT{column * digit.cx + digit.cx / 4,
+        return POINT{column * digit.cx + digit.cx * (rightHalf ? 3 : 1) / 4,
                      line * metrics.tmHeight + metrics.tmHeight / 2};
     }
     [[nodiscard]] int TopLine() const { return ::GetScrollPos(hwnd(), SB_VERT); }
@@ -81,6 +85,148 @@ void PressKeys(const std::vector<std::pair<UINT, Modifiers>>& keys) {
 }
 
 constexpr const char* kListing = "00400000  4D 5A 90\r\n00400010  01 02 03\r\n00400020  AA BB CC";
+
+// A listing longer than a copy made at once: the clipboard asks for it when a paste needs it.
+[[nodiscard]] std::string LongListing(int lines) {
+    std::string listing;
+    for (int line = 0; line < lines; ++line) {
+        listing += (line == 0 ? "" : "\r\n") + std::to_string(10000000 + line) +
+                   "  00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF ";
+    }
+    return listing;
+}
+
+// The mouse moved over the box with no button held.
+void MoveOver(ShownBox& shown, POINT to) {
+    static_cast<void>(::PostMessageW(shown.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(to.x, to.y)));
+    testsupport::ProcessEvents();
+}
+
+// Another program holding the clipboard open: a thread of its own opens it and lets go when
+// this goes, or after `milliseconds`.
+class HeldClipboard {
+public:
+    explicit HeldClipboard(DWORD milliseconds = INFINITE)
+        : milliseconds_(milliseconds),
+          opened_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          release_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          thread_(::CreateThread(nullptr, 0, Hold, this, 0, nullptr)) {
+        const bool waited = ::WaitForSingleObject(opened_, 5000) == WAIT_OBJECT_0;
+        EXPECT_TRUE(waited && open_) << "the clipboard could not be held open";
+    }
+    ~HeldClipboard() {
+        static_cast<void>(::SetEvent(release_));
+        static_cast<void>(::WaitForSingleObject(thread_, 5000));
+        static_cast<void>(::CloseHandle(thread_));
+        static_cast<void>(::CloseHandle(release_));
+        static_cast<void>(::CloseHandle(opened_));
+    }
+    HeldClipboard(const HeldClipboard&) = delete;
+    HeldClipboard& operator=(const HeldClipboard&) = delete;
+
+private:
+    static DWORD WINAPI Hold(void* self) {
+        auto& held = *static_cast<HeldClipboard*>(self);
+        held.open_ = ::OpenClipboard(nullptr) != FALSE;
+        static_cast<void>(::SetEvent(held.opened_));
+        if (held.open_) {
+            static_cast<void>(::WaitForSingleObject(held.release_, held.milliseconds_));
+            static_cast<void>(::CloseClipboard());
+        }
+        return 0;
+    }
+
+    DWORD milliseconds_;
+    bool open_ = false;
+    HANDLE opened_;
+    HANDLE release_;
+    HANDLE thread_;
+};
+
+void EmptyTheClipboard() {
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    EXPECT_TRUE(::EmptyClipboard());
+    EXPECT_TRUE(::CloseClipboard());
+}
+
+BOOL CALLBACK NoteMenu(HWND hwnd, LPARAM found) {
+    wchar_t name[16] = {};
+    static_cast<void>(::GetClassNameW(hwnd, name, 16));
+    if (std::wstring_view(name) == L"#32768" && ::IsWindowVisible(hwnd)) {
+        *reinterpret_cast<HWND*>(found) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The thread's popup menu on screen, or nullptr.
+[[nodiscard]] HWND ShownMenu() {
+    HWND found = nullptr;
+    static_cast<void>(
+        ::EnumThreadWindows(::GetCurrentThreadId(), NoteMenu, reinterpret_cast<LPARAM>(&found)));
+    return found;
+}
+
+struct MenuChoice {
+    std::wstring label;
+    HWND box;
+    int polls = 0;
+    bool shown = false;
+    bool closed = false;
+};
+
+// Once the menu is up: down the items to the one that reads the label, and Enter on it.
+void ChooseWhenShown(const std::shared_ptr<MenuChoice>& choice) {
+    const HWND menu = ShownMenu();
+    if (menu == nullptr) {
+        if (++choice->polls < 100) {
+            testsupport::Later(20, [choice] { ChooseWhenShown(choice); });
+        }
+        return;
+    }
+    choice->shown = true;
+    const auto items = reinterpret_cast<HMENU>(::SendMessageW(menu, MN_GETHMENU, 0, 0));
+    // Down goes from item to item, past separators: to the one chosen takes a press for each
+    // item up to it.
+    int presses = 0;
+    bool found = false;
+    for (int item = 0; item < ::GetMenuItemCount(items) && !found; ++item) {
+        wchar_t label[64] = {};
+        const auto position = static_cast<UINT>(item);
+        static_cast<void>(::GetMenuStringW(items, position, label, 64, MF_BYPOSITION));
+        presses += (::GetMenuState(items, position, MF_BYPOSITION) & MF_SEPARATOR) != 0 ? 0 : 1;
+        found = choice->label == label;
+    }
+    if (!found) {
+        ADD_FAILURE() << "the menu has no such item";
+        static_cast<void>(::EndMenu());
+        return;
+    }
+    for (int press = 0; press < presses; ++press) {
+        static_cast<void>(::PostMessageW(choice->box, WM_KEYDOWN, VK_DOWN, 0));
+    }
+    static_cast<void>(::PostMessageW(choice->box, WM_KEYDOWN, VK_RETURN, 0));
+    // A menu still up a while later did not take the choice.
+    testsupport::Later(3000, [choice] {
+        if (!choice->closed && ShownMenu() != nullptr) {
+            ADD_FAILURE() << "the menu is still up after its item was chosen";
+            static_cast<void>(::EndMenu());
+        }
+    });
+}
+
+// A right click in the box, and the item of its context menu that reads `label` chosen.
+void ChooseFromMenu(ShownBox& shown, const wchar_t* label) {
+    const auto choice = std::make_shared<MenuChoice>(MenuChoice{label, shown.hwnd()});
+    testsupport::Later(20, [choice] { ChooseWhenShown(choice); });
+    const POINT at = shown.At(0, 2);
+    static_cast<void>(
+        ::PostMessageW(shown.hwnd(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y)));
+    static_cast<void>(::PostMessageW(shown.hwnd(), WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y)));
+    testsupport::ProcessEvents();
+    choice->closed = true;
+    EXPECT_TRUE(choice->shown) << "no context menu came up";
+}
 
 TEST(ListingView, TheMouseSetsTheCaretAndSelects) {
     struct Case {
@@ -112,6 +258,34 @@ TEST(ListingView, TheMouseSetsTheCaretAndSelects) {
              testsupport::ClickAt(shown.box, shown.At(1, 8), kShift);
          },
          "\r\n00400010"},
+        {"a click takes the nearer edge of a character",
+         [](ShownBox& shown) {
+             testsupport::ClickAt(shown.box, shown.At(0, 9, true));
+             testsupport::ClickAt(shown.box, shown.At(0, 11, true), kShift);
+         },
+         "4D"},
+        {"a move with no button held selects nothing",
+         [](ShownBox& shown) {
+             testsupport::ClickAt(shown.box, shown.At(0, 10));
+             MoveOver(shown, shown.At(1, 12));
+         },
+         ""},
+        {"a click after a character deleted inside a line above",
+         [](ShownBox& shown) {
+             testsupport::ClickAt(shown.box, shown.At(0, 12));
+             testsupport::Press(testsupport::Key::Backspace);
+             testsupport::ClickAt(shown.box, shown.At(1, 10));
+             testsupport::ClickAt(shown.box, shown.At(1, 12), kShift);
+         },
+         "01"},
+        {"a click after a character typed inside a line above",
+         [](ShownBox& shown) {
+             testsupport::ClickAt(shown.box, shown.At(0, 12));
+             testsupport::Type("e");
+             testsupport::ClickAt(shown.box, shown.At(1, 10));
+             testsupport::ClickAt(shown.box, shown.At(1, 12), kShift);
+         },
+         "01"},
     };
     for (const Case& c : cases) {
         ShownBox shown(kListing);
@@ -152,6 +326,10 @@ TEST(ListingView, KeysMoveTheCaretAndSelectAndATypedDigitGoesThere) {
          "0"},
         {"delete", {home, {VK_DELETE, {}}}, "", "123\r\n4567\r\n89AB"},
         {"backspace over a break", {home, {VK_DOWN, {}}}, "\b", "01234567\r\n89AB"},
+        {"ctrl+backspace deletes as backspace",
+         {home, {VK_RIGHT, {}}, {VK_RIGHT, {}}, {VK_BACK, kCtrl}},
+         "",
+         "023\r\n4567\r\n89AB"},
         {"escape does nothing", {home, {VK_ESCAPE, {}}}, "", "0123\r\n4567\r\n89AB"},
         {"enter is swallowed by the hook", {home, {VK_RETURN, {}}}, "", "0123\r\n4567\r\n89AB"},
         {"other characters are swallowed", {home}, "xyz -", "0123\r\n4567\r\n89AB"},
@@ -201,6 +379,85 @@ TEST(ListingView, CopyCutPasteAndSelectAllThroughTheirKeys) {
     }
 }
 
+TEST(ListingView, ThePasteWithNoTextOnTheClipboardLeavesTheSelection) {
+    const std::string text = "0123\r\n4567";
+    const std::pair<const char*, std::pair<UINT, Modifiers>> pastes[] = {
+        {"ctrl+v", {'V', kCtrl}},
+        {"shift+insert", {VK_INSERT, kShift}},
+    };
+    for (const auto& [what, key] : pastes) {
+        for (const bool held : {false, true}) {
+            ShownBox shown(text);
+            testsupport::Press({testsupport::Key::Letter, kCtrl, "a"});
+            std::optional<HeldClipboard> busy;
+            if (held) {
+                // Text that another program holds, open, cannot be pasted either.
+                testsupport::SetClipboard("x-1");
+                busy.emplace();
+            } else {
+                EmptyTheClipboard();
+            }
+            testsupport::PressVirtualKey(key.first, key.second);
+            busy.reset();
+            EXPECT_EQ(shown.box.Text(), text) << what << (held ? ", the clipboard held" : "");
+            testsupport::Type("f");
+            EXPECT_EQ(shown.box.Text(), "F") << what << ": the selection stays";
+        }
+    }
+}
+
+TEST(ListingView, TheContextMenuCutsCopiesPastesDeletesAndSelectsAll) {
+    const std::string text = "0123\r\n4567";
+    struct Case {
+        const wchar_t* item;
+        std::string after;
+        std::string clipboard;
+    };
+    const Case cases[] = {
+        {L"切り取り(&T)", "0123\r\n", "4567"},
+        {L"コピー(&C)", text, "4567"},
+        {L"貼り付け(&P)", "0123\r\nx-1", "x-1"},
+        {L"削除(&D)", "0123\r\n", "x-1"},
+    };
+    for (const Case& c : cases) {
+        ShownBox shown(text);
+        testsupport::PressVirtualKey(VK_END, kCtrl);
+        testsupport::PressVirtualKey(VK_HOME, kShift);
+        testsupport::SetClipboard("x-1");
+        ChooseFromMenu(shown, c.item);
+        EXPECT_EQ(shown.box.Text(), c.after) << toolkit::win32::Utf8(c.item);
+        EXPECT_EQ(testsupport::ClipboardText(), c.clipboard) << toolkit::win32::Utf8(c.item);
+    }
+    ShownBox shown(text);
+    ChooseFromMenu(shown, L"すべて選択(&A)");
+    EXPECT_EQ(CopiedWithKeys(), text);
+}
+
+// Another program holding the clipboard open keeps a cut from it: the text keeps what was cut.
+TEST(ListingView, ACutThatCannotReachTheClipboardTakesNothingAway) {
+    const std::string text = "0123\r\n4567";
+    const std::pair<const char*, std::function<void(ShownBox&)>> cuts[] = {
+        {"ctrl+x", [](ShownBox&) { testsupport::PressVirtualKey('X', kCtrl); }},
+        {"shift+delete", [](ShownBox&) { testsupport::PressVirtualKey(VK_DELETE, kShift); }},
+        {"the menu", [](ShownBox& shown) { ChooseFromMenu(shown, L"切り取り(&T)"); }},
+    };
+    for (const auto& [what, cut] : cuts) {
+        for (const std::string& selected : {std::string("4567"), LongListing(20000)}) {
+            ShownBox shown("0123\r\n" + selected);
+            testsupport::PressVirtualKey(VK_HOME, kCtrl);
+            testsupport::PressVirtualKey(VK_DOWN);
+            testsupport::PressVirtualKey(VK_END, {.shift = true, .ctrl = true});
+            testsupport::SetClipboard("x-1");
+            {
+                const HeldClipboard held;
+                cut(shown);
+            }
+            EXPECT_TRUE(shown.box.Text() == "0123\r\n" + selected) << what;
+            EXPECT_EQ(testsupport::ClipboardText(), "x-1") << what;
+        }
+    }
+}
+
 // Counts what the clipboard asks the view to make.
 LRESULT CALLBACK CountRenders(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                               DWORD_PTR count) {
@@ -238,6 +495,101 @@ TEST(ListingView, ALongCopyIsMadeOnceWhenAPasteAsksForItFromTheTextCopied) {
     ASSERT_TRUE(::RemoveWindowSubclass(shown.hwnd(), CountRenders, 1));
 }
 
+// Counts the changes of the clipboard that a window is told of.
+LRESULT CALLBACK CountUpdates(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                              DWORD_PTR count) {
+    if (message == WM_CLIPBOARDUPDATE) {
+        ++*reinterpret_cast<int*>(count);
+    }
+    return ::DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+// A second copy empties the clipboard of the first, which is never made: the clipboard changes
+// once, to the second.
+TEST(ListingView, ASecondCopyDropsTheFirstUnmade) {
+    const std::string listing = LongListing(20000);
+    ShownBox shown(listing);
+    const HWND listener = HwndOf(shown.window);
+    int renders = 0;
+    int updates = 0;
+    ASSERT_TRUE(
+        ::SetWindowSubclass(shown.hwnd(), CountRenders, 1, reinterpret_cast<DWORD_PTR>(&renders)));
+    ASSERT_TRUE(
+        ::SetWindowSubclass(listener, CountUpdates, 1, reinterpret_cast<DWORD_PTR>(&updates)));
+    ASSERT_TRUE(::AddClipboardFormatListener(listener));
+    const std::pair<std::function<void()>, std::string> seconds[] = {
+        {[] {
+             testsupport::PressVirtualKey(VK_HOME, kCtrl);
+             testsupport::PressVirtualKey(VK_END, kShift);
+         },
+         listing.substr(0, listing.find('\r'))},
+        {[] {
+             testsupport::Press({testsupport::Key::Letter, kCtrl, "a"});
+         },
+         listing},
+    };
+    for (const auto& [select, second] : seconds) {
+        testsupport::Press({testsupport::Key::Letter, kCtrl, "a"});
+        testsupport::Press({testsupport::Key::Letter, kCtrl, "c"});
+        select();
+        testsupport::ProcessEvents();
+        updates = 0;
+        testsupport::Press({testsupport::Key::Letter, kCtrl, "c"});
+        testsupport::ProcessEvents();
+        EXPECT_EQ(updates, 1) << second.size();
+        EXPECT_EQ(renders, 0) << second.size();
+        EXPECT_TRUE(testsupport::ClipboardText() == second) << second.size();
+    }
+    EXPECT_EQ(renders, 1);
+    EXPECT_TRUE(::RemoveClipboardFormatListener(listener));
+    ASSERT_TRUE(::RemoveWindowSubclass(listener, CountUpdates, 1));
+    ASSERT_TRUE(::RemoveWindowSubclass(shown.hwnd(), CountRenders, 1));
+}
+
+// However the text changes after a long copy, and though another program holds the clipboard
+// open just then, a paste gets the text that was copied.
+TEST(ListingView, ALongCopyGivesTheTextCopiedWhateverBecomesOfTheBox) {
+    // As a cancelled dump leaves it, with its opening break.
+    const std::string listing = "\r\n" + LongListing(20000);
+    const std::pair<const char*, std::function<void(toolkit::RichTextBox&)>> changes[] = {
+        {"a digit typed",
+         [](toolkit::RichTextBox&) {
+             testsupport::PressVirtualKey(VK_HOME, kCtrl);
+             testsupport::Type("f");
+         }},
+        {"backspace",
+         [](toolkit::RichTextBox&) { testsupport::Press(testsupport::Key::Backspace); }},
+        {"a new text", [](toolkit::RichTextBox& box) { box.SetText("00400000  4D"); }},
+        {"a re-dump",
+         [](toolkit::RichTextBox& box) {
+             box.Clear();
+             box.Append("\r\n00400000  ");
+             box.Append("4D ");
+             box.DropOpeningBreak();
+         }},
+        {"the opening break removed", [](toolkit::RichTextBox& box) { box.DropOpeningBreak(); }},
+    };
+    for (const bool held : {false, true}) {
+        for (const auto& [what, change] : changes) {
+            ShownBox shown(listing);
+            testsupport::SetClipboard("");
+            testsupport::Press({testsupport::Key::Letter, kCtrl, "a"});
+            testsupport::Press({testsupport::Key::Letter, kCtrl, "c"});
+            {
+                std::optional<HeldClipboard> busy;
+                if (held) {
+                    busy.emplace();
+                }
+                change(shown.box);
+            }
+            // Compared whole, so that a failure does not print a few megabytes.
+            const std::string pasted = testsupport::ClipboardText();
+            EXPECT_EQ(pasted.size(), listing.size()) << what << (held ? ", clipboard held" : "");
+            EXPECT_TRUE(pasted == listing) << what << (held ? ", clipboard held" : "");
+        }
+    }
+}
+
 // Ending the program gives the clipboard a long copy that it would otherwise have asked for
 // later, from a program no longer there.
 TEST(ListingViewDeathTest, ALongCopyOutlivesTheEndOfTheProgram) {
@@ -257,6 +609,26 @@ TEST(ListingViewDeathTest, ALongCopyOutlivesTheEndOfTheProgram) {
         },
         testing::ExitedWithCode(0), "");
     // Compared whole, so that a failure does not print a few megabytes.
+    const std::string pasted = testsupport::ClipboardText();
+    EXPECT_EQ(pasted.size(), listing.size());
+    EXPECT_TRUE(pasted == listing);
+}
+
+// Another program that holds the clipboard open for a moment as the program ends does not
+// cost the copy: the end waits for it.
+TEST(ListingViewDeathTest, ALongCopyOutlivesTheEndOfTheProgramWhileTheClipboardIsBusy) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string listing = LongListing(20000);
+    testsupport::SetClipboard("");
+    EXPECT_EXIT(
+        {
+            ShownBox shown(listing);
+            testsupport::Press({testsupport::Key::Letter, kCtrl, "a"});
+            testsupport::Press({testsupport::Key::Letter, kCtrl, "c"});
+            const HeldClipboard held(300);
+            toolkit::EndProgram();
+        },
+        testing::ExitedWithCode(0), "");
     const std::string pasted = testsupport::ClipboardText();
     EXPECT_EQ(pasted.size(), listing.size());
     EXPECT_TRUE(pasted == listing);
@@ -309,6 +681,70 @@ TEST(ListingView, ScrollsByWheelBarAndKeysWithABarOnlyWhereTheTextDoesNotFit) {
     EXPECT_GT(::GetScrollPos(shown.hwnd(), SB_HORZ), 0);
     testsupport::PressVirtualKey(VK_HOME);
     EXPECT_EQ(::GetScrollPos(shown.hwnd(), SB_HORZ), 0);
+}
+
+// The vertical bar's thumb dragged with the mouse, by `fraction` of the bar's track.
+void DragThumb(ShownBox& shown, double fraction) {
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof(bar);
+    ASSERT_TRUE(::GetScrollBarInfo(shown.hwnd(), OBJID_VSCROLL, &bar));
+    const LONG x = (bar.rcScrollBar.left + bar.rcScrollBar.right) / 2;
+    const LONG top = bar.rcScrollBar.top;
+    const POINT thumb{x, top + (bar.xyThumbTop + bar.xyThumbBottom) / 2};
+    const LONG track = bar.rcScrollBar.bottom - top - 2 * bar.dxyLineButton;
+    // Kept on the bar: a pointer that strays far from it puts the thumb back.
+    POINT to{x, std::clamp(thumb.y + static_cast<LONG>(track * fraction), top,
+                           bar.rcScrollBar.bottom - 1)};
+    static_cast<void>(::ScreenToClient(shown.hwnd(), &to));
+    // The bar follows the pointer from the press on, through messages in client coordinates.
+    static_cast<void>(
+        ::PostMessageW(shown.hwnd(), WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(thumb.x, thumb.y)));
+    static_cast<void>(
+        ::PostMessageW(shown.hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y)));
+    static_cast<void>(::PostMessageW(shown.hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y)));
+    testsupport::ProcessEvents();
+}
+
+TEST(ListingView, TheThumbReachesEveryLineOfALongListing) {
+    constexpr int kLines = 70000;
+    std::string lines;
+    for (int line = 0; line < kLines; ++line) {
+        lines += line == 0 ? "0" : "\r\n0";
+    }
+    ShownBox shown(lines);
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(::GetScrollInfo(shown.hwnd(), SB_VERT, &info));
+    const int last = kLines - static_cast<int>(info.nPage);
+    DragThumb(shown, 1.0);
+    EXPECT_EQ(shown.TopLine(), last);
+    DragThumb(shown, -0.5);
+    EXPECT_GT(shown.TopLine(), last / 4);
+    EXPECT_LT(shown.TopLine(), last * 3 / 4);
+    DragThumb(shown, -1.0);
+    EXPECT_EQ(shown.TopLine(), 0);
+}
+
+// What the box shows at a point of its client area.
+[[nodiscard]] COLORREF Shown(ShownBox& shown, POINT at) {
+    static_cast<void>(
+        ::RedrawWindow(shown.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
+    const HDC dc = ::GetDC(shown.hwnd());
+    const COLORREF colour = ::GetPixel(dc, at.x, at.y);
+    static_cast<void>(::ReleaseDC(shown.hwnd(), dc));
+    return colour;
+}
+
+TEST(ListingView, TheSelectionIsShownInTheHighlightColour) {
+    ShownBox shown(kListing);
+    testsupport::ClickAt(shown.box, shown.At(0, 10));
+    testsupport::ClickAt(shown.box, shown.At(1, 13), kShift);
+    // Spaces, where no stroke of a character falls.
+    EXPECT_EQ(Shown(shown, shown.At(0, 9)), ::GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(Shown(shown, shown.At(0, 12)), ::GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(Shown(shown, shown.At(0, 18)), ::GetSysColor(COLOR_HIGHLIGHT)) << "the break";
+    EXPECT_EQ(Shown(shown, shown.At(0, 20)), ::GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(Shown(shown, shown.At(1, 9)), ::GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(Shown(shown, shown.At(1, 15)), ::GetSysColor(COLOR_WINDOW));
 }
 
 TEST(ListingView, TheDumpWindowsListingTakesTheWholeBoxWithNoHorizontalBar) {

@@ -27,6 +27,13 @@ constexpr DWORD kListingStyle = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROL
 // A copy up to this many characters goes onto the clipboard at once, so that it outlives the
 // program; a longer one is made only when a paste asks for it.
 constexpr std::size_t kCopiedAtOnce = std::size_t{1} << 20;
+// How long a copy or a paste waits for another program to let go of the clipboard, and how
+// long the end of the program waits to hand over a copy that a paste would ask for later.
+constexpr DWORD kClipboardPatience = 50;
+constexpr DWORD kHandOverPatience = 1000;
+// Tries again to stop the clipboard offering a copy that can no longer be made.
+constexpr UINT_PTR kWithdrawTimer = 1;
+constexpr UINT kWithdrawMilliseconds = 100;
 
 enum Command : UINT { kCut = 1, kCopy, kPaste, kDelete, kSelectAll };
 
@@ -67,15 +74,13 @@ private:
 };
 
 // Opens the clipboard for `hwnd` and closes it again. Another program may hold it open for a
-// moment, so a few tries are made.
+// moment, so tries are made for up to `patience` milliseconds.
 class OpenedClipboard {
 public:
-    explicit OpenedClipboard(HWND hwnd) {
-        for (int tries = 0; tries < 10 && !open_; ++tries) {
-            open_ = ::OpenClipboard(hwnd) != FALSE;
-            if (!open_) {
-                ::Sleep(5);
-            }
+    explicit OpenedClipboard(HWND hwnd, DWORD patience = kClipboardPatience) {
+        const ULONGLONG until = ::GetTickCount64() + patience;
+        while (!(open_ = ::OpenClipboard(hwnd) != FALSE) && ::GetTickCount64() < until) {
+            ::Sleep(5);
         }
     }
     ~OpenedClipboard() {
@@ -133,6 +138,11 @@ LRESULT CALLBACK ListingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     return reinterpret_cast<const wchar_t*>(std::uintptr_t{atom});
 }
 
+// What the clipboard was promised and not yet given: nothing, the copied part of the text, that
+// part made already, or a copy that can no longer be made, which the clipboard is to stop
+// offering as soon as it can be opened.
+enum class Promise { None, FromText, Made, Lost };
+
 // The listing box: a view of its own that holds the text once and lays out only the lines in
 // sight, since the system's edit box lays out every line anew on each change of a long text.
 struct Listing final : NativeControl {
@@ -143,7 +153,10 @@ struct Listing final : NativeControl {
         Refresh();
     }
     ~Listing() override {
-        RenderCopy();
+        HandOverCopy();
+        if (madeCopy != nullptr) {
+            static_cast<void>(::GlobalFree(madeCopy));
+        }
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     }
 
@@ -151,10 +164,21 @@ struct Listing final : NativeControl {
         return (::GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
     }
 
-    // Before the text changes, a copy still to be made is made from the text it was taken of.
+    // Before the text changes, a copy still to be made is made from the text it was taken of:
+    // given to the clipboard, or kept ready while another program holds the clipboard open.
     void Changing() {
-        if (copyPending) {
-            RenderCopy();
+        if (copy != Promise::FromText) {
+            return;
+        }
+        const OpenedClipboard clipboard(hwnd);
+        if (clipboard.open()) {
+            GiveCopy();
+            return;
+        }
+        madeCopy = UnicodeBlock(CopiedUnits());
+        copy = madeCopy != nullptr ? Promise::Made : Promise::Lost;
+        if (copy == Promise::Lost) {
+            static_cast<void>(::SetTimer(hwnd, kWithdrawTimer, kWithdrawMilliseconds, nullptr));
         }
     }
     void Changed(bool scrollToCaret) {
@@ -445,60 +469,99 @@ struct Listing final : NativeControl {
     }
 
     // The selection onto the clipboard: a short one at once, a long one when it is asked for.
-    void Copy() {
+    // Whether the clipboard took it.
+    bool Copy() {
         if (!text.HasSelection()) {
-            return;
+            return false;
         }
-        Changing();
         // Made before the clipboard is emptied, so that a copy that cannot be made leaves what
         // the clipboard held.
         const bool atOnce = text.Selected().size() <= kCopiedAtOnce;
         const HGLOBAL block = atOnce ? UnicodeBlock(text.Selected()) : nullptr;
         if (atOnce && block == nullptr) {
-            return;
+            return false;
         }
         const OpenedClipboard clipboard(hwnd);
+        // Emptying it drops an earlier copy still to be made, unmade.
         if (!clipboard.open() || !::EmptyClipboard()) {
             if (block != nullptr) {
                 static_cast<void>(::GlobalFree(block));
             }
-            return;
+            return false;
         }
-        copied = {text.SelectionStart(), text.SelectionEnd()};
         if (atOnce) {
             if (::SetClipboardData(CF_UNICODETEXT, block) == nullptr) {
                 static_cast<void>(::GlobalFree(block));
+                return false;
             }
-            return;
+            return true;
         }
+        copied = {text.SelectionStart(), text.SelectionEnd()};
         // No data: the clipboard asks for it with WM_RENDERFORMAT.
         static_cast<void>(::SetClipboardData(CF_UNICODETEXT, nullptr));
-        copyPending = true;
+        copy = Promise::FromText;
+        return true;
     }
-    // What a paste asks for, from the text that was copied.
-    void Render() {
-        copyPending = false;
-        const std::u16string_view units =
-            text.Units().substr(copied.first, copied.second - copied.first);
-        if (HGLOBAL block = UnicodeBlock(units)) {
-            if (::SetClipboardData(CF_UNICODETEXT, block) == nullptr) {
+    [[nodiscard]] std::u16string_view CopiedUnits() const {
+        return text.Units().substr(copied.first, copied.second - copied.first);
+    }
+    // Gives the clipboard, open now, the copy it was promised. Whether it could.
+    bool Render() {
+        HGLOBAL block = nullptr;
+        if (copy == Promise::Made) {
+            block = std::exchange(madeCopy, nullptr);
+        } else if (copy == Promise::FromText) {
+            block = UnicodeBlock(CopiedUnits());
+        }
+        if (block == nullptr) {
+            return false;
+        }
+        if (::SetClipboardData(CF_UNICODETEXT, block) == nullptr) {
+            if (copy == Promise::Made) {
+                madeCopy = block;
+            } else {
                 static_cast<void>(::GlobalFree(block));
             }
+            return false;
         }
+        copy = Promise::None;
+        return true;
     }
-    // Makes a copy still pending, while the view still holds its text.
-    void RenderCopy() {
-        if (!copyPending) {
+    // With the clipboard open by this view: the copy still promised, or where it cannot be
+    // made, no longer the promise of it.
+    void GiveCopy() {
+        if (::GetClipboardOwner() == hwnd && !Render()) {
+            static_cast<void>(::EmptyClipboard());
+        }
+        Forget();
+    }
+    // The promise is gone: given, emptied away or another program's copy in its place.
+    void Forget() {
+        copy = Promise::None;
+        if (madeCopy != nullptr) {
+            static_cast<void>(::GlobalFree(std::exchange(madeCopy, nullptr)));
+        }
+        static_cast<void>(::KillTimer(hwnd, kWithdrawTimer));
+    }
+    // Makes a copy still promised while the view still holds its text, as the program ends.
+    void HandOverCopy() {
+        if (copy == Promise::None) {
             return;
         }
-        const OpenedClipboard clipboard(hwnd);
-        if (clipboard.open() && ::GetClipboardOwner() == hwnd) {
-            Render();
+        const OpenedClipboard clipboard(hwnd, kHandOverPatience);
+        if (clipboard.open()) {
+            GiveCopy();
         }
-        copyPending = false;
+    }
+    void Withdraw() {
+        const OpenedClipboard clipboard(hwnd, 0);
+        if (clipboard.open()) {
+            GiveCopy();
+        }
     }
     void Paste() {
         std::u16string pasted;
+        bool given = false;
         {
             const OpenedClipboard clipboard(hwnd);
             if (!clipboard.open()) {
@@ -509,17 +572,23 @@ struct Listing final : NativeControl {
                     // Another program's block need not end in a NUL: no further than its size.
                     const std::u16string_view whole(units, ::GlobalSize(block) / sizeof(char16_t));
                     pasted = whole.substr(0, whole.find(u'\0'));
+                    given = true;
                     static_cast<void>(::GlobalUnlock(block));
                 }
             }
         }
-        Replace(pasted);
+        // With no text on the clipboard the selection stays.
+        if (given) {
+            Replace(pasted);
+        }
     }
     void Run(UINT command) {
         switch (command) {
             case kCut:
-                Copy();
-                Replace({});
+                // Only what reached the clipboard is taken from the text.
+                if (Copy()) {
+                    Replace({});
+                }
                 break;
             case kCopy:
                 Copy();
@@ -798,16 +867,22 @@ struct Listing final : NativeControl {
                 Focused(false);
                 return 0;
             case WM_RENDERFORMAT:
-                if (wParam == CF_UNICODETEXT && copyPending) {
-                    Render();
+                if (wParam == CF_UNICODETEXT) {
+                    static_cast<void>(Render());
                 }
                 return 0;
             case WM_RENDERALLFORMATS:
-                RenderCopy();
+                HandOverCopy();
                 return 0;
             case WM_DESTROYCLIPBOARD:
-                copyPending = false;
+                Forget();
                 return 0;
+            case WM_TIMER:
+                if (wParam == kWithdrawTimer) {
+                    Withdraw();
+                    return 0;
+                }
+                break;
             default:
                 break;
         }
@@ -824,9 +899,12 @@ struct Listing final : NativeControl {
     int scrollX = 0;
     int wheel = 0;
     bool refreshing = false;
-    // The part of the text that a copy took and that the clipboard may still ask for.
+    // The part of the text that a copy took and that the clipboard may still ask for, how
+    // the view keeps that promise, and that part made already where the text was to change
+    // while another program held the clipboard open.
     std::pair<std::size_t, std::size_t> copied{0, 0};
-    bool copyPending = false;
+    Promise copy = Promise::None;
+    HGLOBAL madeCopy = nullptr;
 };
 
 LRESULT CALLBACK ListingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
