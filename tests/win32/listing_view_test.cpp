@@ -172,11 +172,14 @@ struct MenuChoice {
     HWND box;
     int polls = 0;
     bool shown = false;
-    bool closed = false;
+    bool done = false;  // the right click has been handled, menu and all
 };
 
 // Once the menu is up: down the items to the one that reads the label, and Enter on it.
 void ChooseWhenShown(const std::shared_ptr<MenuChoice>& choice) {
+    if (choice->done) {
+        return;
+    }
     const HWND menu = ShownMenu();
     if (menu == nullptr) {
         if (++choice->polls < 100) {
@@ -208,7 +211,7 @@ void ChooseWhenShown(const std::shared_ptr<MenuChoice>& choice) {
     static_cast<void>(::PostMessageW(choice->box, WM_KEYDOWN, VK_RETURN, 0));
     // A menu still up a while later did not take the choice.
     testsupport::Later(3000, [choice] {
-        if (!choice->closed && ShownMenu() != nullptr) {
+        if (!choice->done && ShownMenu() != nullptr) {
             ADD_FAILURE() << "the menu is still up after its item was chosen";
             static_cast<void>(::EndMenu());
         }
@@ -224,7 +227,7 @@ void ChooseFromMenu(ShownBox& shown, const wchar_t* label) {
         ::PostMessageW(shown.hwnd(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y)));
     static_cast<void>(::PostMessageW(shown.hwnd(), WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y)));
     testsupport::ProcessEvents();
-    choice->closed = true;
+    choice->done = true;
     EXPECT_TRUE(choice->shown) << "no context menu came up";
 }
 

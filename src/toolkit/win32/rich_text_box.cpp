@@ -553,6 +553,7 @@ struct Listing final : NativeControl {
             GiveCopy();
         }
     }
+    // The timer's try at a copy that can no longer be made: the clipboard stops offering it.
     void Withdraw() {
         const OpenedClipboard clipboard(hwnd, 0);
         if (clipboard.open()) {
