@@ -1,13 +1,15 @@
 #pragma once
 
-// What memory the machine has to give.
+// What memory this process can still take.
 
 #include <cstdint>
 
 namespace machine {
 
-// Bytes of physical memory that this program could take now without pushing others out; the
-// whole physical memory where the system says no more.
+// Bytes this process could still allocate now, in one block: the least of what the machine
+// has to give without pushing others out and of what the process's own limits leave it (its
+// address space; on Linux RLIMIT_AS, RLIMIT_DATA and its memory cgroup; on Windows the commit
+// the system can still make and its job's limits). What cannot be told limits nothing.
 [[nodiscard]] std::uint64_t AvailableMemory();
 
 }  // namespace machine

@@ -54,6 +54,11 @@ void Grow(std::vector<T>& vector, std::size_t more) {
 
 ListingText::ListingText() : starts_{0} {}
 
+void ListingText::Reserve(std::size_t units, std::size_t lines) {
+    units_.reserve(units);
+    starts_.reserve(lines + 1);
+}
+
 void ListingText::SetText(std::string_view utf8) {
     Clear();
     Append(utf8);
@@ -63,8 +68,9 @@ void ListingText::SetText(std::string_view utf8) {
 
 void ListingText::Clear() {
     // Given back whole: a new listing grows from nothing again.
+    std::vector<std::size_t> starts{0};
     units_ = std::vector<char16_t>();
-    starts_ = std::vector<std::size_t>{0};
+    starts_ = std::move(starts);
     pending_.clear();
     widest_ = 0;
     lastColumns_ = 0;
@@ -80,7 +86,6 @@ void ListingText::Room(std::size_t more) {
 void ListingText::Push(char16_t unit) {
     units_.push_back(unit);
     if (unit == kLf) {
-        Grow(starts_, 1);
         starts_.push_back(units_.size());
         lastColumns_ = 0;
         return;
@@ -99,9 +104,12 @@ void ListingText::Append(std::string_view utf8) {
         utf8 = joined;
     }
     const std::size_t tail = utf8::IncompleteTail(utf8);
-    pending_ = std::string(utf8.substr(utf8.size() - tail));
+    std::string rest(utf8.substr(utf8.size() - tail));
     utf8.remove_suffix(tail);
+    // All the memory first, so that nothing has changed where it cannot be had.
     Room(utf8.size());
+    Grow(starts_, static_cast<std::size_t>(std::count(utf8.begin(), utf8.end(), '\n')));
+    pending_ = std::move(rest);
     utf8::ToUtf16(utf8, [this](char16_t unit) { Push(unit); });
     ++revision_;
 }
@@ -289,9 +297,9 @@ std::pair<ListingText::Position, ListingText::Position> ListingText::WordAt(
 void ListingText::Reindex(std::size_t fromLine) {
     starts_.resize(fromLine + 1);
     Position at = starts_[fromLine];
+    // ReplaceSelection has made room for every line this can add.
     for (; at < units_.size(); ++at) {
         if (units_[at] == kLf) {
-            Grow(starts_, 1);
             starts_.push_back(at + 1);
         }
     }
@@ -318,6 +326,7 @@ void ListingText::ReplaceSelection(std::u16string_view text) {
     const std::size_t addedBreaks =
         static_cast<std::size_t>(std::count(text.begin(), text.end(), kLf));
     Room(text.size());
+    Grow(starts_, addedBreaks);
     units_.erase(units_.begin() + static_cast<std::ptrdiff_t>(start),
                  units_.begin() + static_cast<std::ptrdiff_t>(end));
     units_.insert(units_.begin() + static_cast<std::ptrdiff_t>(start), text.begin(), text.end());

@@ -11,7 +11,9 @@ namespace toolkit {
 // The text of a listing view held once, as UTF-16, with where each of its lines starts, and its
 // caret and selection. A line ends at LF; a CR just before the LF belongs to the break. It
 // grows by a quarter at a time, so that a long listing written a piece at a time keeps little
-// room to spare and never needs twice its size while it moves.
+// room to spare; while it moves it needs its old block and the new one at once, 2.25 times its
+// size, so a text whose length is known is better reserved. A change that cannot have its
+// memory throws std::bad_alloc and leaves the text as it was.
 class ListingText {
 public:
     using Position = std::size_t;
@@ -33,6 +35,8 @@ public:
 
     ListingText();
 
+    // Room for `units` units in `lines` lines, taken at once.
+    void Reserve(std::size_t units, std::size_t lines);
     void SetText(std::string_view utf8);
     void Clear();
     void Append(std::string_view utf8);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,9 +20,15 @@ public:
     [[nodiscard]] std::string Text() const;
     void SetKeyHook(KeyHook hook);
 
-    // Empties the box; then Append() adds text at its end. Meant for a hidden box.
+    // Takes, where the back end can, the memory for a text of `characters` characters in
+    // `lines` lines to come; std::bad_alloc where there is none, and the box is as it was.
+    void Reserve(std::size_t characters, std::size_t lines);
+    // Empties the box; then Append() adds text at its end. Meant for a hidden box, which keeps
+    // the text it showed until it is shown again; std::bad_alloc where memory runs short.
     void Clear();
     void Append(std::string_view text);
+    // Back to the text the hidden box showed before it was emptied.
+    void Revert();
     // Removes a CR LF at the very start of the text, if there is one.
     void DropOpeningBreak();
     [[nodiscard]] int LineCount() const;

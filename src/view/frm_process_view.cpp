@@ -1,7 +1,10 @@
 #include "frm_process_view.h"
 
+#include <algorithm>
 #include <limits>
+#include <new>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "dump_request.h"
@@ -25,13 +28,15 @@ constexpr int kAddressColumnChars = 10;  // 8 digits and two spaces before the f
 // Memory per byte dumped besides the listing box's own: the block's hex text.
 constexpr std::uint64_t kHexTextPerByte = 2;
 
-// The largest count whose dump fits in `available` bytes; no limit where the system could not
-// tell what it has.
+// The largest count whose dump fits in `available` bytes.
 [[nodiscard]] std::int64_t ByteCountLimit(std::uint64_t available) {
-    return available == 0 ? std::numeric_limits<std::int64_t>::max()
-                          : static_cast<std::int64_t>(
-                                available / (kHexTextPerByte +
-                                             toolkit::RichTextBox::PeakMemoryPerDumpedByte()));
+    const std::uint64_t perByte = kHexTextPerByte + toolkit::RichTextBox::PeakMemoryPerDumpedByte();
+    return static_cast<std::int64_t>(
+        std::min<std::uint64_t>(available / perByte, std::numeric_limits<std::int64_t>::max()));
+}
+
+void ShowInvalidArgument(toolkit::Window& window) {
+    toolkit::ShowMessage(window, "ReadMemory 関数の引数が不正です", "関数呼出エラー");
 }
 
 // An entry box's filter, with Enter moving the focus on as Tab would.
@@ -48,11 +53,11 @@ constexpr std::uint64_t kHexTextPerByte = 2;
 }  // namespace
 
 frmProcessView::frmProcessView(const PidSource& selection, kernel::ProcessServices& services,
-                               std::uint64_t availableMemory)
+                               std::function<std::uint64_t()> availableMemory)
     : Window("ダンプリスト", layout::kClientWidth, layout::kClientHeight),
       selection_(selection),
       services_(services),
-      byteCountLimit_(ByteCountLimit(availableMemory)),
+      availableMemory_(std::move(availableMemory)),
       lbl00(*this, layout::lbl00, "ADDRESS", layout::kAddressHeadFont),
       lbl01(*this, layout::lbl01, "+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F",
             layout::kListingFont),
@@ -122,11 +127,11 @@ bool frmProcessView::StillTheTarget() const {
 
 void frmProcessView::DumpMemory() {
     using ProcessOperation::ReadResult;
-    // A count the machine cannot hold is refused before anything is read or allocated; the block
-    // is taken only when the process was the target both before and after the read.
+    // A count this process cannot hold is refused before anything is read or allocated; the
+    // block is taken only when the process was the target both before and after the read.
     std::string block;
     ReadResult result = ReadResult::OpenFailed;
-    if (state_.ByteCount > byteCountLimit_) {
+    if (state_.ByteCount > byteCountLimit_.value_or(ByteCountLimit(availableMemory_()))) {
         result = ReadResult::InvalidArgument;
     } else if (StillTheTarget()) {
         result = ProcessOperation::ReadMemory(services_, state_.TargetPid, state_.AddressText,
@@ -135,12 +140,16 @@ void frmProcessView::DumpMemory() {
             result = ReadResult::OpenFailed;
         }
     }
+    // Memory that still runs short ends the dump as a count too large would have: the last
+    // block, the listing as it was shown, and the cancel flag all stay.
+    std::string previousBlock;
+    const bool previousCancel = state_.CancelRequested;
     switch (result) {
         case ReadResult::Success:
-            state_.HexText = std::move(block);
+            previousBlock = std::exchange(state_.HexText, std::move(block));
             break;
         case ReadResult::InvalidArgument:
-            toolkit::ShowMessage(*this, "ReadMemory 関数の引数が不正です", "関数呼出エラー");
+            ShowInvalidArgument(*this);
             return;
         case ReadResult::OpenFailed:
             toolkit::ShowMessage(*this, "プロセスのオープンに失敗しました", "オープンエラー");
@@ -150,28 +159,50 @@ void frmProcessView::DumpMemory() {
             return;
     }
 
+    // The listing's memory is taken before the box changes, as far as the box can take it.
+    const ListingExtent extent = ListingExtentOf(state_.ByteCount);
+    try {
+        rtxtProcessDump.Reserve(extent.characters, extent.lines);
+    } catch (const std::bad_alloc&) {
+        state_.HexText = std::move(previousBlock);
+        ShowInvalidArgument(*this);
+        return;
+    }
+
     state_.CancelRequested = false;
     const std::uint32_t startAddress =
         ProcessOperation::ParseHexAddress(state_.AddressText).value_or(0);
     KeptFocus focus(*this);
     BoxListing listing(rtxtProcessDump);
     rtxtProcessDump.SetVisible(false);
-    listing.SetEmpty();
-    cmdDump.SetCaption(kBusyCaption);
-    cmdDump.SetEnabled(false);
-    SetBusyPointer(true);
-    focus.Displaced();
+    bool outOfMemory = false;
+    try {
+        listing.SetEmpty();
+        cmdDump.SetCaption(kBusyCaption);
+        cmdDump.SetEnabled(false);
+        SetBusyPointer(true);
+        focus.Displaced();
 
-    WriteListing(listing, startAddress, state_.HexText, state_.ByteCount, [this] {
-        toolkit::ProcessPendingEvents();
-        return state_.CancelRequested;
-    });
+        WriteListing(listing, startAddress, state_.HexText, state_.ByteCount, [this] {
+            toolkit::ProcessPendingEvents();
+            return state_.CancelRequested;
+        });
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+        rtxtProcessDump.Revert();
+        state_.HexText = std::move(previousBlock);
+        state_.CancelRequested = previousCancel;
+    }
+    previousBlock = std::string();
 
     rtxtProcessDump.SetVisible(true);
     cmdDump.SetCaption(kDumpCaption);
     cmdDump.SetEnabled(true);
     SetBusyPointer(false);
     focus.Restore();
+    if (outOfMemory) {
+        ShowInvalidArgument(*this);
+    }
 }
 
 void frmProcessView::cmdDump_Click() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -39,16 +40,16 @@ struct DumpState {
 // the entry of the next dump request.
 class frmProcessView final : public toolkit::Window {
 public:
-    // `availableMemory`: what the machine has to give, in bytes, 0 where it cannot tell.
-    explicit frmProcessView(const PidSource& selection,
-                            kernel::ProcessServices& services = kernel::SystemServices(),
-                            std::uint64_t availableMemory = machine::AvailableMemory());
+    // `availableMemory`: the bytes this process can still allocate, asked before each dump.
+    explicit frmProcessView(
+        const PidSource& selection, kernel::ProcessServices& services = kernel::SystemServices(),
+        std::function<std::uint64_t()> availableMemory = machine::AvailableMemory);
     ~frmProcessView() override;
 
     [[nodiscard]] const DumpState& state() const { return state_; }
     // Larger counts are refused as ReadMemory refuses an invalid argument, before anything is
     // read. By default the count whose dump, and a copy of its whole listing served to a paste,
-    // still fits in the memory the machine has to give when the window is made.
+    // still fits in what this process can allocate when the dump starts.
     void SetByteCountLimit(std::int64_t limit) { byteCountLimit_ = limit; }
 
 private:
@@ -58,6 +59,7 @@ private:
     public:
         explicit BoxListing(toolkit::RichTextBox& box) : box_(box) {}
         void Append(std::string_view text) override { box_.Append(text); }
+        // The box keeps the text it showed until it is shown again.
         void SetEmpty() override { box_.Clear(); }
         void DropOpeningBreak() override { box_.DropOpeningBreak(); }
 
@@ -77,7 +79,8 @@ private:
     kernel::ProcessServices& services_;
     DumpState state_;
     std::optional<std::uint64_t> targetStart_;
-    std::int64_t byteCountLimit_;
+    std::function<std::uint64_t()> availableMemory_;
+    std::optional<std::int64_t> byteCountLimit_;
 
     toolkit::Label lbl00;
     toolkit::Label lbl01;

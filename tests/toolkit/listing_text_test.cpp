@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "failing_allocations.h"
 #include "listing_text.h"
 
 namespace {
@@ -252,6 +255,45 @@ TEST(ListingText, ALongListingKeepsLittleRoomToSpare) {
     EXPECT_LE(listing.BytesHeld(), least + least / 4 + 2 * 4096 * sizeof(std::size_t));
     listing.Clear();
     EXPECT_EQ(listing.BytesHeld(), sizeof(std::size_t) * 1);
+}
+
+// A change whose memory cannot be had throws and leaves the text, its lines and its caret as
+// they were, whichever of its blocks ran short.
+TEST(ListingText, AChangeThatCannotHaveItsMemoryLeavesTheTextAsItWas) {
+    struct Case {
+        const char* what;
+        std::function<void(ListingText&)> change;
+    };
+    const std::string longPiece(8192, '0');
+    const Case cases[] = {
+        {"a piece longer than the room held", [&](ListingText& text) { text.Append(longPiece); }},
+        {"a piece of more lines than the line index holds",
+         [](ListingText& text) { text.Append("\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6"); }},
+        {"lines pasted over a selection",
+         [](ListingText& text) { text.ReplaceSelection(u"\r\n\r\n\r\n\r\n\r\n\r\n"); }},
+        {"emptied", [](ListingText& text) { text.Clear(); }},
+    };
+    for (const Case& c : cases) {
+        ListingText text;
+        // Room enough for the units of every change but the first, and for two lines only.
+        text.Reserve(64, 1);
+        text.Append("00400000  4D\r\n00400010  5A");
+        text.Select(2, 4);
+        const std::string before = text.Text();
+        const std::vector<std::u16string> lines = Lines(text);
+        const std::size_t caret = text.Caret();
+        const std::size_t anchor = text.Anchor();
+        {
+            const testsupport::FailingAllocations failing(1);
+            EXPECT_THROW(c.change(text), std::bad_alloc) << c.what;
+        }
+        EXPECT_EQ(text.Text(), before) << c.what;
+        EXPECT_EQ(Lines(text), lines) << c.what;
+        EXPECT_EQ(text.Caret(), caret) << c.what;
+        EXPECT_EQ(text.Anchor(), anchor) << c.what;
+        text.Append("\r\n00400020  90");
+        EXPECT_EQ(text.LineCount(), 3u) << c.what;
+    }
 }
 
 }  // namespace

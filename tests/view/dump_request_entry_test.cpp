@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "failing_allocations.h"
 #include "fixture_layout.h"
 #include "fixture_process.h"
 #include "view_test_support.h"
@@ -146,7 +147,7 @@ TEST_F(DumpRequestEntry, TheDefaultLimitIsTheMemoryAvailableOverThePeakPerByte) 
     ASSERT_LE(static_cast<std::size_t>(limit) + 1024, fixture::kLargeSize);
     controls_.reset();
     window_.reset();
-    window_ = OpenView(*source_, perByte * static_cast<std::uint64_t>(limit));
+    window_ = OpenView(*source_, [=] { return perByte * static_cast<std::uint64_t>(limit); });
     controls_ = std::make_unique<ViewControls>(*window_);
 
     MessageAnswerer answerer;
@@ -159,6 +160,50 @@ TEST_F(DumpRequestEntry, TheDefaultLimitIsTheMemoryAvailableOverThePeakPerByte) 
     Request("40000000", std::to_string(limit).c_str());
     EXPECT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(controls_->listing.Text(), ExpectedListing(fixture::kLargeBase, KnownHex(0, limit)));
+}
+
+// Memory that still runs short during a re-dump ends it as a count too large would: the box
+// shows what it showed before, typed edits included, and the next dump goes on as ever.
+TEST_F(DumpRequestEntry, ADumpThatRunsOutOfMemoryEndsWithTheArgumentMessageAndKeepsTheListing) {
+    constexpr std::int32_t kCount = 32768;
+    struct Case {
+        const char* what;
+        std::size_t refusedFrom;
+    };
+    const Case cases[] = {
+        {"the read's byte buffer", kCount},
+        // The read's hex text fits; the listing's text, or the pieces gathered for the box, not.
+        {"the listing written into the box", 100000},
+    };
+    Request("20000000", "2048");
+    controls_->listing.Focus();
+    testsupport::Type("F");
+    const std::string listing = controls_->listing.Text();
+    ASSERT_EQ(listing.size(), ExpectedListing(fixture::kKnownBase, KnownHex(0, 2048)).size() + 1);
+    const std::string hex = window_->state().HexText;
+    for (const Case& c : cases) {
+        MessageAnswerer answerer;
+        {
+            const testsupport::FailingAllocations failing(c.refusedFrom);
+            Request("40000000", std::to_string(kCount).c_str());
+            EXPECT_GT(failing.failed(), 0) << c.what;
+        }
+        ASSERT_EQ(answerer.seen.size(), 1u) << c.what;
+        EXPECT_EQ(answerer.seen[0].text, "ReadMemory 関数の引数が不正です");
+        EXPECT_EQ(answerer.seen[0].title, "関数呼出エラー");
+        EXPECT_EQ(controls_->listing.Text(), listing) << c.what;
+        EXPECT_TRUE(controls_->listing.IsVisible());
+        EXPECT_EQ(controls_->dump.Caption(), "再ダンプ");
+        EXPECT_TRUE(controls_->dump.IsEnabled());
+        EXPECT_FALSE(controls_->cancel.IsEnabled());
+        EXPECT_FALSE(testsupport::BusyPointerSet(*window_));
+        EXPECT_EQ(window_->state().HexText, hex) << c.what;
+        EXPECT_EQ(window_->state().ByteCount, kCount);
+    }
+    MessageAnswerer answerer;
+    Request("40000000", std::to_string(kCount).c_str());
+    EXPECT_TRUE(answerer.seen.empty());
+    EXPECT_EQ(controls_->listing.Text(), ExpectedListing(fixture::kLargeBase, KnownHex(0, kCount)));
 }
 
 TEST_F(DumpRequestEntry, ACancelClickStopsAReDumpAfterTheCurrentByte) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "command_button.h"
 #include "driver.h"
@@ -118,12 +119,13 @@ struct ViewControls {
     toolkit::CommandButton& end;
 };
 
-// A dump window on `pid`, loaded, shown and active; made as if the machine had
-// `availableMemory` bytes to give.
+// A dump window on `pid`, loaded, shown and active; made as if `availableMemory` told what the
+// process can still allocate.
 inline std::unique_ptr<view::frmProcessView> OpenView(
-    const FixedPid& source, std::uint64_t availableMemory = machine::AvailableMemory()) {
-    auto window =
-        std::make_unique<view::frmProcessView>(source, kernel::SystemServices(), availableMemory);
+    const FixedPid& source,
+    std::function<std::uint64_t()> availableMemory = machine::AvailableMemory) {
+    auto window = std::make_unique<view::frmProcessView>(source, kernel::SystemServices(),
+                                                         std::move(availableMemory));
     window->Show();
     Activate(*window);
     return window;

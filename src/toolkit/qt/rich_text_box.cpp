@@ -7,8 +7,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -146,6 +149,7 @@ public:
         if (document_ != nullptr && !made_) {
             const int breaks =
                 document_->findBlock(to_).blockNumber() - document_->findBlock(from_).blockNumber();
+            text_.clear();  // of an earlier try that ran out of memory
             // The listing's own characters, and room for the last step's widest UTF-8.
             text_.reserve(to_ - from_ + breaks + 3 * 4096);
             TextWriter writer(text_);
@@ -191,11 +195,16 @@ protected:
         if (mimeType != QLatin1String(kPlainText)) {
             return {};
         }
-        const QByteArray& utf8 = text_->Utf8();
-        if (type.id() == QMetaType::QString) {
-            return QString::fromUtf8(utf8);
+        // A paste the memory does not suffice for gets nothing; the box keeps its text.
+        try {
+            const QByteArray& utf8 = text_->Utf8();
+            if (type.id() == QMetaType::QString) {
+                return QString::fromUtf8(utf8);
+            }
+            return utf8;
+        } catch (const std::bad_alloc&) {
+            return {};
         }
-        return utf8;
     }
 
 private:
@@ -268,17 +277,52 @@ public:
         // The listing is rewritten whole; an undo history of it would only hold memory.
         setUndoRedoEnabled(false);
         setTabChangesFocus(true);
+        // Documents of its own, so that one can be kept aside while another is written.
+        setDocument(NewDocument());
     }
 
     ~ListingEdit() override { KeepCopies(); }
     ListingEdit(const ListingEdit&) = delete;
     ListingEdit& operator=(const ListingEdit&) = delete;
 
+    // The document the next text goes into, made before the box changes.
+    void Reserve() {
+        if (reserved_ == nullptr) {
+            reserved_ = NewDocument();
+        }
+    }
+
     void Clear() {
         KeepCopies();
         pending_.clear();
         pending_.shrink_to_fit();
-        clear();
+        if (isHidden() && shown_ == nullptr) {
+            // A hidden box keeps what it showed, should the text that replaces it fail.
+            QTextDocument* next = reserved_ != nullptr ? reserved_ : NewDocument();
+            reserved_ = nullptr;
+            shown_ = document();
+            shownCaret_ = textCursor();
+            shownScroll_ = {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+            setDocument(next);
+        } else {
+            clear();
+        }
+        end_ = QTextCursor(document());
+    }
+
+    void Revert() {
+        if (shown_ == nullptr) {
+            return;
+        }
+        pending_.clear();
+        pending_.shrink_to_fit();
+        KeepCopies();
+        const std::unique_ptr<QTextDocument> partial(document());
+        setDocument(shown_);
+        shown_ = nullptr;
+        setTextCursor(shownCaret_);
+        horizontalScrollBar()->setValue(shownScroll_.x());
+        verticalScrollBar()->setValue(shownScroll_.y());
         end_ = QTextCursor(document());
     }
 
@@ -332,11 +376,29 @@ public:
     void setVisible(bool visible) override {
         if (visible) {
             Flush(false);
+            delete shown_;
+            shown_ = nullptr;
         }
         QPlainTextEdit::setVisible(visible);
     }
 
 protected:
+    // An edit that cannot have its memory is left undone: nothing may throw through Qt.
+    bool event(QEvent* event) override {
+        try {
+            return QPlainTextEdit::event(event);
+        } catch (const std::bad_alloc&) {
+            return true;
+        }
+    }
+    bool viewportEvent(QEvent* event) override {
+        try {
+            return QPlainTextEdit::viewportEvent(event);
+        } catch (const std::bad_alloc&) {
+            return true;
+        }
+    }
+
     // A copy refers to the document until a paste asks for its text or the document changes;
     // selecting and copying a long listing thus costs no time and no memory.
     [[nodiscard]] QMimeData* createMimeDataFromSelection() const override {
@@ -430,6 +492,17 @@ protected:
     }
 
 private:
+    [[nodiscard]] QTextDocument* NewDocument() {
+        const QTextDocument* now = document();
+        auto* next = new QTextDocument(this);
+        next->setDocumentLayout(new QPlainTextDocumentLayout(next));
+        next->setDefaultFont(now->defaultFont());
+        next->setDefaultTextOption(now->defaultTextOption());
+        next->setDocumentMargin(now->documentMargin());
+        next->setUndoRedoEnabled(false);
+        return next;
+    }
+
     // Moves the gathered pieces into the document; unless `whole`, a character cut at their end
     // waits for its rest, and a CR there for the LF that the next piece may begin with.
     void Flush(bool whole) {
@@ -464,6 +537,12 @@ private:
         copies_.clear();
     }
 
+    // The document made for the next text, and the one the hidden box showed, with its caret
+    // and scroll bars.
+    QTextDocument* reserved_ = nullptr;
+    QTextDocument* shown_ = nullptr;
+    QTextCursor shownCaret_;
+    QPoint shownScroll_;
     std::string pending_;
     QTextCursor end_;
     // The copies that still read this box's document.
@@ -498,8 +577,16 @@ void RichTextBox::SetKeyHook(KeyHook hook) {
     qt::KeyHookFilter::Install(&qt::Listing(*this), std::move(hook));
 }
 
+void RichTextBox::Reserve(std::size_t, std::size_t) {
+    qt::Listing(*this).Reserve();
+}
+
 void RichTextBox::Clear() {
     qt::Listing(*this).Clear();
+}
+
+void RichTextBox::Revert() {
+    qt::Listing(*this).Revert();
 }
 
 void RichTextBox::Append(std::string_view text) {

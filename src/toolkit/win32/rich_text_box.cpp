@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -199,11 +201,33 @@ struct Listing final : NativeControl {
         scrollX = 0;
         Changed(false);
     }
+    void Reserve(std::size_t characters, std::size_t lines) {
+        ListingText next;
+        next.Reserve(characters, lines);
+        reserved = std::move(next);
+    }
     void Clear() {
         Changing();
-        text.Clear();
+        ListingText next = reserved ? std::move(*reserved) : ListingText();
+        reserved.reset();
+        // A hidden box keeps what it showed, should the text that replaces it fail.
+        if (!Shown() && !shown) {
+            shown.emplace(Kept{std::move(text), topLine, scrollX});
+        }
+        text = std::move(next);
         topLine = 0;
         scrollX = 0;
+        Changed(false);
+    }
+    void Revert() {
+        if (!shown) {
+            return;
+        }
+        Changing();
+        text = std::move(shown->text);
+        topLine = shown->topLine;
+        scrollX = shown->scrollX;
+        shown.reset();
         Changed(false);
     }
     void Append(std::string_view utf8) {
@@ -216,7 +240,10 @@ struct Listing final : NativeControl {
         text.DropOpeningBreak();
         Changed(false);
     }
-    void Showing() override { Refresh(); }
+    void Showing() override {
+        shown.reset();
+        Refresh();
+    }
 
     void ApplyDpi() override {
         NativeControl::ApplyDpi();
@@ -891,6 +918,14 @@ struct Listing final : NativeControl {
     }
 
     ListingText text;
+    // The memory taken for the next text, and what the hidden box showed before it was emptied.
+    std::optional<ListingText> reserved;
+    struct Kept {
+        ListingText text;
+        std::size_t topLine;
+        int scrollX;
+    };
+    std::optional<Kept> shown;
     HFONT shownFont = nullptr;
     int lineHeight = 16;
     int charWidth = 8;
@@ -913,7 +948,12 @@ LRESULT CALLBACK ListingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     if (listing == nullptr) {
         return ::DefWindowProcW(hwnd, message, wParam, lParam);
     }
-    return listing->Handle(message, wParam, lParam);
+    try {
+        return listing->Handle(message, wParam, lParam);
+    } catch (const std::bad_alloc&) {
+        // What wanted the memory is left undone; the text stays as it was.
+        return 0;
+    }
 }
 
 Listing& ListingOf(const Control& control) {
@@ -941,8 +981,16 @@ void RichTextBox::SetKeyHook(KeyHook hook) {
     win32::InstallKeyHook(native(), std::move(hook));
 }
 
+void RichTextBox::Reserve(std::size_t characters, std::size_t lines) {
+    win32::ListingOf(*this).Reserve(characters, lines);
+}
+
 void RichTextBox::Clear() {
     win32::ListingOf(*this).Clear();
+}
+
+void RichTextBox::Revert() {
+    win32::ListingOf(*this).Revert();
 }
 
 void RichTextBox::Append(std::string_view text) {

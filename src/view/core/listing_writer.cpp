@@ -8,8 +8,18 @@ namespace view {
 namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
+constexpr std::size_t kBreakAndGap = 4;  // a line head's CR LF, and two spaces after its digits
+constexpr std::size_t kFieldLength = 3;
 
 }  // namespace
+
+ListingExtent ListingExtentOf(std::int32_t byteCount, ProcessOperation::AddressDigits digits) {
+    const std::size_t bytes = byteCount > 0 ? static_cast<std::size_t>(byteCount) : 0;
+    const std::size_t lines = (bytes + 15) / 16;
+    const std::size_t headLength = kBreakAndGap + static_cast<std::size_t>(
+                                                      ProcessOperation::DigitCount(digits));
+    return {.characters = lines * headLength + bytes * kFieldLength, .lines = lines};
+}
 
 ListingEnd WriteListing(ListingSink& sink, std::uint64_t startAddress, std::string_view hexText,
                         std::int32_t byteCount, const std::function<bool()>& afterByte,

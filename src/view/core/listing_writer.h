@@ -4,6 +4,7 @@
 // lines joined by CR LF. It is written a byte at a time into a sink, so that a dump can yield and
 // be cancelled after any byte.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -20,6 +21,15 @@ public:
     // Removes the CR LF that every line head, the first one's too, begins with.
     virtual void DropOpeningBreak() = 0;
 };
+
+// How long a listing of `byteCount` bytes is while it is written, its opening break included.
+struct ListingExtent {
+    std::size_t characters;
+    std::size_t lines;
+};
+[[nodiscard]] ListingExtent ListingExtentOf(
+    std::int32_t byteCount,
+    ProcessOperation::AddressDigits digits = ProcessOperation::AddressDigits::Eight);
 
 enum class ListingEnd { Completed, Cancelled };
 
