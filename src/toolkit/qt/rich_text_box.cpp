@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,7 +148,6 @@ public:
         if (document_ != nullptr && !made_) {
             const int breaks =
                 document_->findBlock(to_).blockNumber() - document_->findBlock(from_).blockNumber();
-            text_.clear();  // of an earlier try that ran out of memory
             // The listing's own characters, and room for the last step's widest UTF-8.
             text_.reserve(to_ - from_ + breaks + 3 * 4096);
             TextWriter writer(text_);
@@ -195,16 +193,11 @@ protected:
         if (mimeType != QLatin1String(kPlainText)) {
             return {};
         }
-        // A paste the memory does not suffice for gets nothing; the box keeps its text.
-        try {
-            const QByteArray& utf8 = text_->Utf8();
-            if (type.id() == QMetaType::QString) {
-                return QString::fromUtf8(utf8);
-            }
-            return utf8;
-        } catch (const std::bad_alloc&) {
-            return {};
+        const QByteArray& utf8 = text_->Utf8();
+        if (type.id() == QMetaType::QString) {
+            return QString::fromUtf8(utf8);
         }
+        return utf8;
     }
 
 private:
@@ -383,22 +376,6 @@ public:
     }
 
 protected:
-    // An edit that cannot have its memory is left undone: nothing may throw through Qt.
-    bool event(QEvent* event) override {
-        try {
-            return QPlainTextEdit::event(event);
-        } catch (const std::bad_alloc&) {
-            return true;
-        }
-    }
-    bool viewportEvent(QEvent* event) override {
-        try {
-            return QPlainTextEdit::viewportEvent(event);
-        } catch (const std::bad_alloc&) {
-            return true;
-        }
-    }
-
     // A copy refers to the document until a paste asks for its text or the document changes;
     // selecting and copying a long listing thus costs no time and no memory.
     [[nodiscard]] QMimeData* createMimeDataFromSelection() const override {

@@ -1016,8 +1016,8 @@ double RichTextBox::CharWidthTwips() const {
 }
 
 // Measured under Wine (resident size): the listing kept, 8.0 B per byte dumped, and a select
-// all, copy and paste served elsewhere, 7.5 on top, so 15.5 at 4 and 16 MiB and 16.2 at 1 MiB;
-// also room for the quarter the text may hold unused.
+// all, copy and paste served elsewhere, 7.5 on top, so 15.5 at 4 and 16 MiB and 16.2 at 1 MiB.
+// A dump takes its text's whole length at once, so it never grows it by a quarter meanwhile.
 std::uint64_t RichTextBox::PeakMemoryPerDumpedByte() {
     return 18;
 }
