@@ -2,17 +2,23 @@
 // test may ask the kernel for an ID.
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "driver.h"
+#include "fixture_layout.h"
+#include "fixture_process.h"
 #include "held_child_linux.h"
 #include "kernel.h"
 #include "process_operation.h"
@@ -145,6 +151,80 @@ TEST(DumpWindowOnLinux, OpensNotOnANewProcessThatGotTheIdOfTheOneListed) {
     EXPECT_FALSE(answerer.seen[0].ownerShown);
     EXPECT_EQ(testsupport::ViewControls(*window).listing.Text(), "");
     EXPECT_EQ(window->state().HexText, "");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+[[nodiscard]] std::uint64_t AddressSpaceInUse() {
+    std::ifstream status("/proc/self/status");
+    for (std::string key; status >> key;) {
+        std::uint64_t kibibytes = 0;
+        if (key == "VmSize:" && status >> kibibytes) {
+            return kibibytes * 1024;
+        }
+        status.ignore(4096, '\n');
+    }
+    return 0;
+}
+
+// Under a real limit on its address space (as ulimit -v sets it): a count whose listing would
+// not fit is refused before anything is read, and a listing that runs out of memory all the
+// same, with the limit lifted, ends with the same message and the previous listing on screen.
+// Says on the standard error what did not hold.
+[[nodiscard]] bool DumpsUnderAnAddressSpaceLimit(std::int32_t pid) {
+    bool held = true;
+    const auto expect = [&held](bool seen, const char* what) {
+        if (!seen) {
+            std::cerr << "not so: " << what << std::endl;
+            held = false;
+        }
+    };
+    const testsupport::FixedPid source(pid);
+    const auto window = testsupport::OpenView(source);
+    const testsupport::ViewControls controls(*window);
+    const std::string listing = controls.listing.Text();
+    // Room for the read of 16 MiB (48 MiB) and far from enough for its listing.
+    constexpr std::uint64_t kRoom = 256 * 1024 * 1024;
+    const rlimit limit{.rlim_cur = AddressSpaceInUse() + kRoom, .rlim_max = RLIM_INFINITY};
+    expect(::setrlimit(RLIMIT_AS, &limit) == 0, "the limit is set");
+    controls.address.SetText("40000000");
+    controls.bytes.SetText(std::to_string(fixture::kLargeSize));
+    testsupport::MessageAnswerer answerer;
+    // A dump that went ahead would first yield with the box hidden; a refused one, in its
+    // message box.
+    bool writing = false;
+    testsupport::Later(0, [&] { writing = !controls.listing.IsVisible(); });
+    testsupport::Click(controls.dump);
+    expect(answerer.seen.size() == 1, "one message for a count beyond the room");
+    expect(!writing, "refused before the listing box changed");
+    expect(window->state().HexText.size() == 2048, "nothing read");
+
+    window->SetByteCountLimit(std::numeric_limits<std::int32_t>::max());
+    testsupport::Click(controls.dump);
+    expect(answerer.seen.size() == 2, "one message for a listing beyond the room");
+    for (const testsupport::SeenMessage& message : answerer.seen) {
+        expect(
+            message.text == "ReadMemory 関数の引数が不正です" && message.title == "関数呼出エラー",
+            "the argument message");
+    }
+    expect(controls.listing.Text() == listing, "the previous listing shown");
+    expect(controls.listing.IsVisible(), "the listing box visible");
+    expect(controls.dump.IsEnabled(), "再ダンプ enabled");
+    return held;
+}
+
+TEST(DumpWindowOnLinuxDeathTest, UnderAnAddressSpaceLimitTheListingNeverRunsPastItsRoom) {
+    if (kSanitized) {
+        GTEST_SKIP() << "the address sanitizer holds terabytes of address space for itself";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const testsupport::FixtureProcess target;
+    EXPECT_EXIT(std::_Exit(DumpsUnderAnAddressSpaceLimit(target.pid()) ? 0 : 1),
+                testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
