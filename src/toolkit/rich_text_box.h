@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ public:
     void SetText(std::string_view text);
     [[nodiscard]] std::string Text() const;
     void SetKeyHook(KeyHook hook);
+    // What this process can still allocate, asked before a paste into the box: one that would
+    // not fit is left undone. Unset, every paste is tried.
+    void SetMemoryRoom(std::function<std::uint64_t()> room);
 
     // Takes, where the back end can, the memory for a text of `characters` characters in
     // `lines` lines to come; std::bad_alloc where there is none, and the box is as it was.

@@ -81,6 +81,7 @@ frmProcessView::frmProcessView(const PidSource& selection, kernel::ProcessServic
     // The byte columns begin right under the header's first cell.
     rtxtProcessDump.SetTextStart(layout::lbl01.left - layout::rtxtProcessDump.left -
                                  kAddressColumnChars * rtxtProcessDump.CharWidthTwips());
+    rtxtProcessDump.SetMemoryRoom(availableMemory_);
     rtxtProcessDump.SetKeyHook(
         [](int code) { return code == toolkit::kEnter ? 0 : FilterHexKey(code); });
     txtAddress.SetKeyHook(EntryKeyHook(txtAddress, FilterHexKey));

@@ -187,8 +187,10 @@ constexpr bool kSanitized = false;
     const auto window = testsupport::OpenView(source);
     const testsupport::ViewControls controls(*window);
     const std::string listing = controls.listing.Text();
-    // Room for the read of 16 MiB (48 MiB) and far from enough for its listing.
+    // Room for the read of 16 MiB (48 MiB) and far from enough for its listing, or for the text
+    // on the clipboard.
     constexpr std::uint64_t kRoom = 256 * 1024 * 1024;
+    testsupport::SetClipboard(std::string(kRoom, 'A'));
     const rlimit limit{.rlim_cur = AddressSpaceInUse() + kRoom, .rlim_max = RLIM_INFINITY};
     expect(::setrlimit(RLIMIT_AS, &limit) == 0, "the limit is set");
     controls.address.SetText("40000000");
@@ -214,6 +216,15 @@ constexpr bool kSanitized = false;
     expect(controls.listing.Text() == listing, "the previous listing shown");
     expect(controls.listing.IsVisible(), "the listing box visible");
     expect(controls.dump.IsEnabled(), "再ダンプ enabled");
+
+    testsupport::Activate(*window);
+    controls.listing.Focus();
+    testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "v"});
+    expect(controls.listing.Text() == listing,
+           "the listing as it was after a paste beyond the room");
+    testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "a"});
+    testsupport::Type("F");
+    expect(controls.listing.Text() == "F", "the listing still takes what is typed");
     return held;
 }
 

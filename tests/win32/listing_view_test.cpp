@@ -16,6 +16,7 @@
 
 #include "driver.h"
 #include "driver_win32.h"
+#include "failing_allocations.h"
 #include "fixture_process.h"
 #include "frm_process_view.h"
 #include "program.h"
@@ -769,6 +770,33 @@ TEST(ListingView, TheDumpWindowsListingTakesTheWholeBoxWithNoHorizontalBar) {
     SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
     ASSERT_TRUE(::GetScrollInfo(hwnd, SB_VERT, &info));
     EXPECT_GE(info.nPage, 15u);
+}
+
+// A paste whose memory cannot be had, for the text taken from the clipboard or for the box's
+// own, is left undone: the text stays as it was, and the next paste goes in.
+TEST(ListingView, APasteThatCannotHaveItsMemoryLeavesTheText) {
+    struct Case {
+        const char* what;
+        int spared;
+    };
+    const Case cases[] = {
+        {"the text taken from the clipboard", 0},
+        {"the box's text", 1},
+    };
+    const std::string pasted(300000, 'A');
+    for (const Case& c : cases) {
+        ShownBox shown("0040  4D 5A");
+        testsupport::SetClipboard(pasted);
+        PressKeys({{VK_END, kCtrl}});
+        {
+            const testsupport::FailingAllocations failing(100000, c.spared);
+            testsupport::Press({testsupport::Key::Letter, kCtrl, "v"});
+            EXPECT_GT(failing.failed(), 0) << c.what;
+        }
+        EXPECT_EQ(shown.box.Text(), "0040  4D 5A") << c.what;
+        testsupport::Press({testsupport::Key::Letter, kCtrl, "v"});
+        EXPECT_EQ(shown.box.Text(), "0040  4D 5A" + pasted) << c.what;
+    }
 }
 
 }  // namespace

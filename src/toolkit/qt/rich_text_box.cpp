@@ -69,6 +69,11 @@ constexpr int kCopyPiece = 64 * 1024;
 
 constexpr auto kPlainText = "text/plain";
 
+// Bytes a paste may take per character at its peak: its UTF-16 text, the document's own copy of
+// it as that grows and moves, and a block and a layout per line. Qt's document does not report
+// memory that runs short (a paste beyond it was seen to crash), so a paste is measured first.
+constexpr std::uint64_t kPastedPeakPerCharacter = 16;
+
 // Writes the document's characters as Text() gives them: UTF-8, line breaks as CR LF and
 // no-break spaces as spaces; a surrogate pair split between pieces is joined. Written straight
 // into the array, a listing being ASCII.
@@ -338,6 +343,8 @@ public:
     // Moves whatever is gathered into the document: the text is whole, nothing more is to come.
     void TakeGathered() { Flush(true); }
 
+    void SetMemoryRoom(std::function<std::uint64_t()> room) { room_ = std::move(room); }
+
     [[nodiscard]] std::string Text() const {
         QByteArray utf8;
         TextWriter writer(utf8);
@@ -411,6 +418,10 @@ protected:
         QPlainTextEdit::inputMethodEvent(event);
     }
     void insertFromMimeData(const QMimeData* source) override {
+        if (room_ && source->hasText() &&
+            static_cast<std::uint64_t>(source->text().size()) * kPastedPeakPerCharacter > room_()) {
+            return;
+        }
         KeepCopies();
         QPlainTextEdit::insertFromMimeData(source);
     }
@@ -525,6 +536,7 @@ private:
     // The copies that still read this box's document.
     mutable std::vector<std::weak_ptr<CopiedText>> copies_;
     std::optional<QPoint> dragFrom_;
+    std::function<std::uint64_t()> room_;
 };
 
 ListingEdit& Listing(const Control& control) {
@@ -552,6 +564,10 @@ std::string RichTextBox::Text() const {
 
 void RichTextBox::SetKeyHook(KeyHook hook) {
     qt::KeyHookFilter::Install(&qt::Listing(*this), std::move(hook));
+}
+
+void RichTextBox::SetMemoryRoom(std::function<std::uint64_t()> room) {
+    qt::Listing(*this).SetMemoryRoom(std::move(room));
 }
 
 void RichTextBox::Reserve(std::size_t, std::size_t) {

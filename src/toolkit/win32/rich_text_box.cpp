@@ -596,10 +596,12 @@ struct Listing final : NativeControl {
                 return;
             }
             if (HANDLE block = ::GetClipboardData(CF_UNICODETEXT)) {
+                // Taken before the block is locked: memory that runs short leaves it unlocked.
+                pasted.reserve(::GlobalSize(block) / sizeof(char16_t));
                 if (const auto* units = static_cast<const char16_t*>(::GlobalLock(block))) {
                     // Another program's block need not end in a NUL: no further than its size.
                     const std::u16string_view whole(units, ::GlobalSize(block) / sizeof(char16_t));
-                    pasted = whole.substr(0, whole.find(u'\0'));
+                    pasted.assign(whole.substr(0, whole.find(u'\0')));
                     given = true;
                     static_cast<void>(::GlobalUnlock(block));
                 }
@@ -980,6 +982,10 @@ std::string RichTextBox::Text() const {
 void RichTextBox::SetKeyHook(KeyHook hook) {
     win32::InstallKeyHook(native(), std::move(hook));
 }
+
+// A paste whose memory cannot be had throws and is left undone (ListingProc), as the kernel
+// reports what runs short.
+void RichTextBox::SetMemoryRoom(std::function<std::uint64_t()>) {}
 
 void RichTextBox::Reserve(std::size_t characters, std::size_t lines) {
     win32::ListingOf(*this).Reserve(characters, lines);
