@@ -165,4 +165,19 @@ TEST(ListingWriter, YieldsOnceAfterEveryByte) {
     EXPECT_EQ(calls, 2048);
 }
 
+// What a box takes at once for a listing is the most its writing reaches: every byte written and
+// the opening break kept, as after a cancel on the last byte.
+TEST(ListingWriter, TheExtentOfAListingIsAllItsWritingReaches) {
+    for (const std::int32_t count : {-1024, 0, 1, 15, 16, 17, 1024, 2048}) {
+        const std::string text = Write(0x00400000, count, count - 1);
+        const view::ListingExtent extent = view::ListingExtentOf(count);
+        EXPECT_EQ(extent.characters, text.size()) << count;
+        std::size_t breaks = 0;
+        for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) {
+            ++breaks;
+        }
+        EXPECT_EQ(extent.lines, breaks) << count;
+    }
+}
+
 }  // namespace
