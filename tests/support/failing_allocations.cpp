@@ -1,8 +1,9 @@
 #include "failing_allocations.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <new>
+
+#include "failing_allocations_raw.h"
 
 namespace testsupport {
 
@@ -13,19 +14,19 @@ std::atomic<std::size_t> refusedFrom{0};
 std::atomic<int> spareLeft{0};
 std::atomic<int> refused{0};
 
-[[nodiscard]] void* Allocate(std::size_t size) {
+}  // namespace
+
+void* Allocate(std::size_t size, bool array) {
     const std::size_t from = refusedFrom.load();
     if (from != 0 && size >= from && spareLeft.fetch_sub(1) <= 0) {
         refused.fetch_add(1);
         throw std::bad_alloc();
     }
-    if (void* block = std::malloc(size == 0 ? 1 : size)) {
+    if (void* block = RawAllocate(size, array)) {
         return block;
     }
     throw std::bad_alloc();
 }
-
-}  // namespace
 
 FailingAllocations::FailingAllocations(std::size_t bytes, int spared) {
     refused.store(0);
@@ -43,22 +44,22 @@ int FailingAllocations::failed() const {
 
 }  // namespace testsupport
 
-// Every ordinary form, so that what one form allocates any other may free.
+// Every ordinary form, so that what one form allocates its own form frees.
 void* operator new(std::size_t size) {
-    return testsupport::Allocate(size);
+    return testsupport::Allocate(size, false);
 }
 void* operator new[](std::size_t size) {
-    return testsupport::Allocate(size);
+    return testsupport::Allocate(size, true);
 }
 void operator delete(void* block) noexcept {
-    std::free(block);
+    testsupport::RawFree(block, false);
 }
 void operator delete[](void* block) noexcept {
-    std::free(block);
+    testsupport::RawFree(block, true);
 }
 void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
+    testsupport::RawFree(block, false);
 }
 void operator delete[](void* block, std::size_t) noexcept {
-    std::free(block);
+    testsupport::RawFree(block, true);
 }
