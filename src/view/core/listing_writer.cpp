@@ -16,8 +16,8 @@ constexpr std::size_t kFieldLength = 3;
 ListingExtent ListingExtentOf(std::int32_t byteCount, ProcessOperation::AddressDigits digits) {
     const std::size_t bytes = byteCount > 0 ? static_cast<std::size_t>(byteCount) : 0;
     const std::size_t lines = (bytes + 15) / 16;
-    const std::size_t headLength = kBreakAndGap + static_cast<std::size_t>(
-                                                      ProcessOperation::DigitCount(digits));
+    const std::size_t headLength =
+        kBreakAndGap + static_cast<std::size_t>(ProcessOperation::DigitCount(digits));
     return {.characters = lines * headLength + bytes * kFieldLength, .lines = lines};
 }
 

@@ -168,15 +168,24 @@ TEST(ListingWriter, YieldsOnceAfterEveryByte) {
 // What a box takes at once for a listing is the most its writing reaches: every byte written and
 // the opening break kept, as after a cancel on the last byte.
 TEST(ListingWriter, TheExtentOfAListingIsAllItsWritingReaches) {
-    for (const std::int32_t count : {-1024, 0, 1, 15, 16, 17, 1024, 2048}) {
-        const std::string text = Write(0x00400000, count, count - 1);
-        const view::ListingExtent extent = view::ListingExtentOf(count);
-        EXPECT_EQ(extent.characters, text.size()) << count;
-        std::size_t breaks = 0;
-        for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) {
-            ++breaks;
+    using ProcessOperation::AddressDigits;
+    for (const AddressDigits digits : {AddressDigits::Eight, AddressDigits::Twelve}) {
+        for (const std::int32_t count : {-1024, 0, 1, 15, 16, 17, 1024, 2048}) {
+            StringSink sink;
+            sink.SetEmpty();
+            int written = 0;
+            WriteListing(
+                sink, 0x00400000, CountingHex(count > 0 ? static_cast<std::size_t>(count) : 0),
+                count, [&] { return ++written == count; }, digits);
+            const view::ListingExtent extent = view::ListingExtentOf(count, digits);
+            EXPECT_EQ(extent.characters, sink.text.size()) << count;
+            std::size_t breaks = 0;
+            for (std::size_t at = 0; (at = sink.text.find("\r\n", at)) != std::string::npos;
+                 at += 2) {
+                ++breaks;
+            }
+            EXPECT_EQ(extent.lines, breaks) << count;
         }
-        EXPECT_EQ(extent.lines, breaks) << count;
     }
 }
 
