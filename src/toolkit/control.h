@@ -36,6 +36,8 @@ public:
     void SetEnabled(bool enabled);
     [[nodiscard]] bool IsEnabled() const;
     void SetFont(const Font& font);
+    // Moves it within its window; its size stays.
+    void MoveTo(int leftTwips, int topTwips);
     void Focus();
     // Whether it is the control of its window that has, or gets when shown, the focus.
     [[nodiscard]] bool HasFocus() const;

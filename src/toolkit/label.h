@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "control.h"
@@ -9,6 +10,8 @@ namespace toolkit {
 class Label final : public Control {
 public:
     Label(Window& window, const Place& place, std::string_view caption, const Font& font);
+    void SetCaption(std::string_view caption);
+    [[nodiscard]] std::string Caption() const;
 };
 
 }  // namespace toolkit

@@ -12,6 +12,8 @@ namespace toolkit {
 class TextBox final : public Control {
 public:
     TextBox(Window& window, const Place& place, int maxLength, const Font& font);
+    // A text longer than the new maximum is the caller's to shorten first.
+    void SetMaxLength(int maxLength);
     void SetText(std::string_view text);
     [[nodiscard]] std::string Text() const;
     void SetKeyHook(KeyHook hook);

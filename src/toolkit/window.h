@@ -9,13 +9,15 @@
 namespace toolkit {
 
 class Control;
+class MenuBar;
 struct NativeWindow;
 
-// A top-level window of fixed client size, without owner and not modal, whose load handler
-// runs before it is first shown.
+// A top-level window of fixed client size, not modal, whose load handler runs before it is
+// first shown. An owned window stays in front of its owner and goes before it does.
 class Window {
 public:
-    Window(std::string_view caption, int clientWidthTwips, int clientHeightTwips);
+    Window(std::string_view caption, int clientWidthTwips, int clientHeightTwips,
+           const Window* owner = nullptr);
     virtual ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -40,6 +42,10 @@ public:
     [[nodiscard]] Control* FocusedControl() const;
     // Its controls, in the order they were made.
     [[nodiscard]] const std::vector<Control*>& controls() const { return controls_; }
+    // Its menu bar, if it has one.
+    [[nodiscard]] MenuBar* menuBar() const { return menuBar_; }
+    // Brings the window to the front and makes it the one that gets the keys.
+    void Activate();
 
     [[nodiscard]] NativeWindow& native() const { return *native_; }
 
@@ -50,6 +56,7 @@ protected:
 
 private:
     friend class Control;
+    friend class MenuBar;
     // The back end's part of Show() and SetBusyPointer().
     void ShowNative();
     void ApplyBusyPointer(bool busy);
@@ -59,6 +66,7 @@ private:
 
     std::unique_ptr<NativeWindow> native_;
     std::vector<Control*> controls_;
+    MenuBar* menuBar_ = nullptr;
     std::function<void()> load_;
     bool loaded_ = false;
     bool busy_ = false;

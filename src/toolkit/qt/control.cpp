@@ -10,7 +10,7 @@ namespace toolkit {
 namespace qt {
 
 std::unique_ptr<NativeControl> Adopt(Window& window, const Place& place, QWidget* widget) {
-    widget->setParent(WidgetOf(window));
+    widget->setParent(window.native().client);
     widget->setObjectName(QString::fromLatin1(place.name));
     widget->setGeometry(TwipsToPixels(place.left), TwipsToPixels(place.top),
                         TwipsToPixels(place.width), TwipsToPixels(place.height));
@@ -49,6 +49,12 @@ bool Control::IsEnabled() const {
 
 void Control::SetFont(const Font& font) {
     native_->widget->setFont(qt::JapaneseFont(font));
+}
+
+void Control::MoveTo(int leftTwips, int topTwips) {
+    place_.left = leftTwips;
+    place_.top = topTwips;
+    native_->widget->move(TwipsToPixels(leftTwips), TwipsToPixels(topTwips));
 }
 
 void Control::Focus() {

@@ -13,4 +13,12 @@ Label::Label(Window& window, const Place& place, std::string_view caption, const
     SetFont(font);
 }
 
+void Label::SetCaption(std::string_view caption) {
+    static_cast<QLabel&>(*native().widget).setText(qt::FromUtf8(caption));
+}
+
+std::string Label::Caption() const {
+    return static_cast<QLabel&>(*native().widget).text().toStdString();
+}
+
 }  // namespace toolkit

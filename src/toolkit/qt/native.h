@@ -51,10 +51,15 @@ protected:
 
 [[nodiscard]] QString FromUtf8(std::string_view text);
 
+// Places the window's menu bar above its client area and grows the window by the bar's height.
+void FitMenuBar(const Window& window, QWidget& bar);
+
 }  // namespace qt
 
 struct NativeWindow {
     std::unique_ptr<qt::WindowWidget> widget;
+    // The client area, which holds the controls; a menu bar stands above it.
+    QWidget* client;
 };
 
 }  // namespace toolkit

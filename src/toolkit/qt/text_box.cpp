@@ -22,6 +22,10 @@ TextBox::TextBox(Window& window, const Place& place, int maxLength, const Font& 
     SetFont(font);
 }
 
+void TextBox::SetMaxLength(int maxLength) {
+    Edit(*this).setMaxLength(maxLength);
+}
+
 void TextBox::SetText(std::string_view text) {
     Edit(*this).setText(qt::FromUtf8(text));
 }

@@ -25,12 +25,28 @@ Window* WindowOf(QWidget* widget) {
 
 }  // namespace qt
 
-Window::Window(std::string_view caption, int clientWidthTwips, int clientHeightTwips)
-    : native_(
-          std::make_unique<NativeWindow>(NativeWindow{std::make_unique<qt::WindowWidget>(*this)})) {
+void qt::FitMenuBar(const Window& window, QWidget& bar) {
+    QWidget& widget = *qt::WidgetOf(window);
+    QWidget& client = *window.native().client;
+    const int height = bar.sizeHint().height();
+    bar.setGeometry(0, 0, client.width(), height);
+    client.move(0, height);
+    widget.setFixedSize(client.width(), client.height() + height);
+}
+
+Window::Window(std::string_view caption, int clientWidthTwips, int clientHeightTwips,
+               const Window* owner)
+    : native_(std::make_unique<NativeWindow>(
+          NativeWindow{std::make_unique<qt::WindowWidget>(*this), nullptr})) {
     QWidget& widget = *native_->widget;
+    if (owner != nullptr) {
+        widget.setParent(qt::WidgetOf(*owner), Qt::Window);
+    }
     widget.setWindowTitle(qt::FromUtf8(caption));
-    widget.setFixedSize(TwipsToPixels(clientWidthTwips), TwipsToPixels(clientHeightTwips));
+    const QSize client(TwipsToPixels(clientWidthTwips), TwipsToPixels(clientHeightTwips));
+    native_->client = new QWidget(&widget);
+    native_->client->setGeometry(QRect(QPoint(0, 0), client));
+    widget.setFixedSize(client);
     widget.setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 }
 
@@ -38,6 +54,11 @@ Window::~Window() = default;
 
 void Window::ShowNative() {
     native_->widget->show();
+}
+
+void Window::Activate() {
+    native_->widget->raise();
+    native_->widget->activateWindow();
 }
 
 void Window::Hide() {

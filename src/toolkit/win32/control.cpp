@@ -87,6 +87,10 @@ void NativeControl::ApplyDpi() {
     }
 }
 
+bool NativeControl::Notified(const NMHDR&, LRESULT&) {
+    return false;
+}
+
 void NativeControl::SetFont(const Font& wanted) {
     ownFont = true;
     chosenFont = wanted;
@@ -135,6 +139,13 @@ bool Control::IsEnabled() const {
 
 void Control::SetFont(const Font& font) {
     native_->SetFont(font);
+}
+
+void Control::MoveTo(int leftTwips, int topTwips) {
+    place_.left = leftTwips;
+    place_.top = topTwips;
+    native_->place = place_;
+    native_->ApplyDpi();
 }
 
 void Control::Focus() {

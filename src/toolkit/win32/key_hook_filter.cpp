@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "win32/native.h"
 #include "win32/subclass.h"
 
 namespace toolkit::win32 {
@@ -126,8 +127,13 @@ LRESULT KeyHookProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD
                                pending->wParam == VK_RETURN;
             return enter ? code | DLGC_WANTALLKEYS : code;
         }
-        case WM_CHAR:
         case WM_SYSCHAR:
+            // Alt and a menu's access key open that menu rather than type.
+            if (IsMenuAccessKey(::GetAncestor(hwnd, GA_ROOT), static_cast<wchar_t>(wParam))) {
+                break;
+            }
+            return Typed(control, hwnd, message, wParam, lParam);
+        case WM_CHAR:
         case WM_IME_CHAR:
             // An input method's text comes as WM_IME_CHAR: it goes through the hook here
             // rather than trust the box to make WM_CHAR of it.

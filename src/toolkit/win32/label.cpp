@@ -14,4 +14,12 @@ Label::Label(Window& window, const Place& place, std::string_view caption, const
     SetFont(font);
 }
 
+void Label::SetCaption(std::string_view caption) {
+    static_cast<void>(::SetWindowTextW(native().hwnd, win32::Wide(caption).c_str()));
+}
+
+std::string Label::Caption() const {
+    return win32::Utf8(win32::TextOf(native().hwnd));
+}
+
 }  // namespace toolkit

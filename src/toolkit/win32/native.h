@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,11 @@ void Deliver(MSG& message);
 // Private messages of the toolkit's top-level windows; WM_USER and above belong to the dialog
 // manager (DM_GETDEFID), so these stand above WM_APP.
 inline constexpr UINT kQueuedTab = WM_APP + 1;
+// A row of a list view (wParam its HWND, lParam the row) activated by Enter or a double-click.
+inline constexpr UINT kRowActivated = WM_APP + 2;
+
+// Whether `character` is the access key of a menu on the bar of the top-level window `window`.
+[[nodiscard]] bool IsMenuAccessKey(HWND window, wchar_t character);
 
 }  // namespace win32
 
@@ -96,6 +102,10 @@ struct NativeControl {
     virtual void Showing() {}
     // Scales the control's place and font to the window's dots per inch.
     virtual void ApplyDpi();
+    // A notification the control sends its window; true when it was handled, with `result`.
+    virtual bool Notified(const NMHDR& header, LRESULT& result);
+    // Its row `row` activated (kRowActivated).
+    virtual void RowActivated(int) {}
     void SetFont(const Font& font);
 
     NativeWindow& window;
@@ -113,7 +123,7 @@ struct NativeControl {
 
 struct NativeWindow {
     NativeWindow(Window& owner, std::string_view caption, int clientWidthTwips,
-                 int clientHeightTwips);
+                 int clientHeightTwips, HWND ownerWindow);
     ~NativeWindow();
     NativeWindow(const NativeWindow&) = delete;
     NativeWindow& operator=(const NativeWindow&) = delete;
@@ -135,6 +145,8 @@ struct NativeWindow {
     bool busy = false;
     std::function<void()> closeBox;
     int nextId = 100;  // clear of IDOK and IDCANCEL, which the dialog manager sends
+    // What the menu bar's commands do, by their ids (taken from nextId as well).
+    std::map<UINT, std::function<void()>> menuCommands;
 };
 
 namespace win32 {

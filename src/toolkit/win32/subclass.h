@@ -10,7 +10,7 @@
 namespace toolkit::win32 {
 
 // One id for each kind, so that two kinds on one control never take each other's place.
-enum class SubclassId : UINT_PTR { Control = 1, Button, KeyHook, UpDown, Listing };
+enum class SubclassId : UINT_PTR { Control = 1, Button, KeyHook, UpDown, Listing, List };
 
 // Sees the control's messages first; passes on what it leaves with DefSubclassProc.
 using SubclassHandler = LRESULT (*)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,

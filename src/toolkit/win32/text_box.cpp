@@ -14,6 +14,10 @@ TextBox::TextBox(Window& window, const Place& place, int maxLength, const Font& 
     SetFont(font);
 }
 
+void TextBox::SetMaxLength(int maxLength) {
+    ::SendMessageW(native().hwnd, EM_SETLIMITTEXT, static_cast<WPARAM>(maxLength), 0);
+}
+
 void TextBox::SetText(std::string_view text) {
     // The box refuses what is typed beyond its maximum, and holds no more when set.
     std::wstring wide = win32::Wide(text);

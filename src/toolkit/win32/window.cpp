@@ -71,6 +71,15 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     }
     switch (message) {
         case WM_COMMAND:
+            if (HIWORD(wParam) == 0 && lParam == 0) {
+                // A menu command; the dialog manager's IDOK and IDCANCEL name none.
+                const auto command = window->menuCommands.find(LOWORD(wParam));
+                if (command != window->menuCommands.end()) {
+                    const auto handler = command->second;
+                    handler();
+                }
+                return 0;
+            }
             if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
                 if (NativeControl* control = window->ControlOf(reinterpret_cast<HWND>(lParam))) {
                     // A handler may add handlers; those run from the next click on.
@@ -91,8 +100,19 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
                 // The spinner's own position never moves: the step is taken from the box.
                 return TRUE;
             }
+            if (NativeControl* control = window->ControlOf(header->hwndFrom)) {
+                LRESULT result = 0;
+                if (control->Notified(*header, result)) {
+                    return result;
+                }
+            }
             break;
         }
+        case kRowActivated:
+            if (NativeControl* control = window->ControlOf(reinterpret_cast<HWND>(wParam))) {
+                control->RowActivated(static_cast<int>(lParam));
+            }
+            return 0;
         case WM_SETCURSOR:
             if (window->busy && LOWORD(lParam) == HTCLIENT) {
                 ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
@@ -201,13 +221,13 @@ HWND HwndOf(const Window& window) {
 }  // namespace win32
 
 NativeWindow::NativeWindow(Window& owner, std::string_view caption, int clientWidthTwips,
-                           int clientHeightTwips)
+                           int clientHeightTwips, HWND ownerWindow)
     : owner(owner), clientWidthTwips(clientWidthTwips), clientHeightTwips(clientHeightTwips) {
     const std::wstring title = win32::Wide(caption);
     static_cast<void>(
         ::CreateWindowExW(0, reinterpret_cast<const wchar_t*>(std::uintptr_t{win32::WindowClass()}),
                           title.c_str(), win32::kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
-                          nullptr, nullptr, ::GetModuleHandleW(nullptr), this));
+                          ownerWindow, nullptr, ::GetModuleHandleW(nullptr), this));
     // The window has no controls yet, and its owner is still being made.
     dpi = win32::DpiOf(hwnd);
     Resize();
@@ -224,12 +244,21 @@ void NativeWindow::Resize() {
                win32::ScaledPixels(clientHeightTwips, dpi)};
     const auto adjust =
         win32::SystemFunction<AdjustForDpi>(L"user32.dll", "AdjustWindowRectExForDpi");
+    const int height = frame.bottom;
+    const BOOL menu = ::GetMenu(hwnd) != nullptr;
     static_cast<void>(adjust != nullptr
-                          ? adjust(&frame, win32::kWindowStyle, FALSE, 0, dpi)
-                          : ::AdjustWindowRectEx(&frame, win32::kWindowStyle, FALSE, 0));
+                          ? adjust(&frame, win32::kWindowStyle, menu, 0, dpi)
+                          : ::AdjustWindowRectEx(&frame, win32::kWindowStyle, menu, 0));
     static_cast<void>(::SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left,
                                      frame.bottom - frame.top,
                                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+    // A menu bar that wraps onto a second line takes that line from the client area.
+    RECT client{};
+    if (menu && ::GetClientRect(hwnd, &client) && client.bottom != height) {
+        static_cast<void>(::SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left,
+                                         frame.bottom - frame.top + height - client.bottom,
+                                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+    }
 }
 
 void NativeWindow::ApplyDpi(UINT newDpi) {
@@ -251,9 +280,10 @@ NativeControl* NativeWindow::ControlOf(HWND child) const {
     return nullptr;
 }
 
-Window::Window(std::string_view caption, int clientWidthTwips, int clientHeightTwips)
-    : native_(std::make_unique<NativeWindow>(*this, caption, clientWidthTwips, clientHeightTwips)) {
-}
+Window::Window(std::string_view caption, int clientWidthTwips, int clientHeightTwips,
+               const Window* owner)
+    : native_(std::make_unique<NativeWindow>(*this, caption, clientWidthTwips, clientHeightTwips,
+                                             owner != nullptr ? owner->native_->hwnd : nullptr)) {}
 
 Window::~Window() = default;
 
@@ -265,6 +295,11 @@ void Window::ShowNative() {
     }
     static_cast<void>(::ShowWindow(native_->hwnd, SW_SHOW));
     static_cast<void>(::SetForegroundWindow(native_->hwnd));
+}
+
+void Window::Activate() {
+    static_cast<void>(::SetForegroundWindow(native_->hwnd));
+    static_cast<void>(::SetActiveWindow(native_->hwnd));
 }
 
 void Window::Hide() {
