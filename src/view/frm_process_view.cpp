@@ -25,6 +25,21 @@ constexpr std::string_view kDefaultAddress = "400000";
 constexpr std::int32_t kDefaultByteCount = 1024;
 constexpr int kAddressColumnChars = 10;  // 8 digits and two spaces before the first byte
 
+// A 64-bit target's upper addresses are out of a 32-bit build's reach.
+constexpr bool kWideBuild = sizeof(void*) >= 8;
+
+// An address text that fits in 8 digits, its leading zeros dropped as far as needed; empty
+// where the address needs more.
+[[nodiscard]] std::string Narrowed(std::string text) {
+    constexpr std::size_t kNarrowDigits = 8;
+    const std::size_t zeros = text.find_first_not_of('0');
+    const std::size_t dropped =
+        std::min(text.size() > kNarrowDigits ? text.size() - kNarrowDigits : 0,
+                 zeros == std::string::npos ? text.size() : zeros);
+    text.erase(0, dropped);
+    return text.size() <= kNarrowDigits ? text : std::string();
+}
+
 // Memory per byte dumped besides the listing box's own: the block's hex text.
 constexpr std::uint64_t kHexTextPerByte = 2;
 
@@ -77,7 +92,8 @@ frmProcessView::frmProcessView(const PidSource& selection, kernel::ProcessServic
                 .value = kDefaultByteCount}),
       cmdDump(*this, layout::cmdDump, kDumpCaption),
       cmdCancel(*this, layout::cmdCancel, "キャンセル"),
-      cmdEnd(*this, layout::cmdEnd, "終了") {
+      cmdEnd(*this, layout::cmdEnd, "終了"),
+      mnuBar(*this) {
     // The byte columns begin right under the header's first cell.
     rtxtProcessDump.SetTextStart(layout::lbl01.left - layout::rtxtProcessDump.left -
                                  kAddressColumnChars * rtxtProcessDump.CharWidthTwips());
@@ -99,6 +115,15 @@ frmProcessView::frmProcessView(const PidSource& selection, kernel::ProcessServic
     cmdCancel.SetEnabled(false);
     cmdCancel.OnClick([this] { cmdCancel_Click(); });
     cmdEnd.OnClick([this] { cmdEnd_Click(); });
+
+    mnuBar.AddMenu("ファイル(&F)");
+    mnuEnd = &mnuBar.AddItem("終了(&X)", [this] { cmdEnd_Click(); });
+    mnuBar.AddMenu("表示(&V)");
+    mnuMemoryMap = &mnuBar.AddItem("メモリマップ(&M)...", [this] { mnuMemoryMap_Click(); });
+    mnuWideAddresses = &mnuBar.AddCheckItem("64 ビット アドレス(&W)",
+                                            [this](bool checked) { SetWideAddresses(checked); });
+    // Until the load handler has told the target's address width.
+    mnuWideAddresses->SetEnabled(false);
     OnLoad([this] { Form_Load(); });
     // The selection window is hidden for good by now: without this window the program would
     // run on with no window at all.
@@ -118,6 +143,13 @@ void frmProcessView::Form_Load() {
     txtAddress.SetText(state_.AddressText);
     txtBytes.SetText(std::to_string(state_.ByteCount));
     state_.CancelRequested = false;
+    kernel::AddressSpace space;
+    if (StillTheTarget() &&
+        ProcessOperation::QueryAddressSpace(services_, state_.TargetPid, space) ==
+            ProcessOperation::ReadResult::Success) {
+        space_ = space;
+    }
+    mnuWideAddresses->SetEnabled(kWideBuild && space_ && space_->bits == 64);
     DumpMemory();
 }
 
@@ -131,12 +163,13 @@ void frmProcessView::DumpMemory() {
     // A count this process cannot hold is refused before anything is read or allocated; the
     // block is taken only when the process was the target both before and after the read.
     std::string block;
+    const ProcessOperation::AddressDigits digits = CurrentRange().digits;
     ReadResult result = ReadResult::OpenFailed;
     if (state_.ByteCount > byteCountLimit_.value_or(ByteCountLimit(availableMemory_()))) {
         result = ReadResult::InvalidArgument;
     } else if (StillTheTarget()) {
         result = ProcessOperation::ReadMemory(services_, state_.TargetPid, state_.AddressText,
-                                              state_.ByteCount, block);
+                                              state_.ByteCount, block, digits);
         if (result == ReadResult::Success && !StillTheTarget()) {
             result = ReadResult::OpenFailed;
         }
@@ -161,7 +194,7 @@ void frmProcessView::DumpMemory() {
     }
 
     // The listing's memory is taken before the box changes, as far as the box can take it.
-    const ListingExtent extent = ListingExtentOf(state_.ByteCount);
+    const ListingExtent extent = ListingExtentOf(state_.ByteCount, digits);
     try {
         rtxtProcessDump.Reserve(extent.characters, extent.lines);
     } catch (const std::bad_alloc&) {
@@ -171,8 +204,8 @@ void frmProcessView::DumpMemory() {
     }
 
     state_.CancelRequested = false;
-    const std::uint32_t startAddress =
-        ProcessOperation::ParseHexAddress(state_.AddressText).value_or(0);
+    const std::uint64_t startAddress =
+        ProcessOperation::ParseHexAddress(state_.AddressText, digits).value_or(0);
     KeptFocus focus(*this);
     BoxListing listing(rtxtProcessDump);
     rtxtProcessDump.SetVisible(false);
@@ -181,24 +214,34 @@ void frmProcessView::DumpMemory() {
         listing.SetEmpty();
         cmdDump.SetCaption(kBusyCaption);
         cmdDump.SetEnabled(false);
+        SetDumpStarters(false);
         SetBusyPointer(true);
+        PlaceColumnHeaders(digits);
         focus.Displaced();
 
-        WriteListing(listing, startAddress, state_.HexText, state_.ByteCount, [this] {
-            toolkit::ProcessPendingEvents();
-            return state_.CancelRequested;
-        });
+        WriteListing(
+            listing, startAddress, state_.HexText, state_.ByteCount,
+            [this] {
+                toolkit::ProcessPendingEvents();
+                return state_.CancelRequested;
+            },
+            digits);
     } catch (const std::bad_alloc&) {
         outOfMemory = true;
         rtxtProcessDump.Revert();
+        PlaceColumnHeaders(shownDigits_);
         state_.HexText = std::move(previousBlock);
         state_.CancelRequested = previousCancel;
     }
     previousBlock = std::string();
+    if (!outOfMemory) {
+        shownDigits_ = digits;
+    }
 
     rtxtProcessDump.SetVisible(true);
     cmdDump.SetCaption(kDumpCaption);
     cmdDump.SetEnabled(true);
+    SetDumpStarters(true);
     SetBusyPointer(false);
     focus.Restore();
     if (outOfMemory) {
@@ -206,8 +249,85 @@ void frmProcessView::DumpMemory() {
     }
 }
 
+void frmProcessView::SetDumpStarters(bool enabled) {
+    mnuMemoryMap->SetEnabled(enabled);
+    mnuWideAddresses->SetEnabled(enabled && kWideBuild && space_ && space_->bits == 64);
+    if (memoryMap_) {
+        memoryMap_->SetPicksEnabled(enabled);
+    }
+}
+
+AddressRange frmProcessView::CurrentRange() const {
+    return wideAddresses_ && space_ ? WideRange(space_->userEnd) : kNarrowRange;
+}
+
+void frmProcessView::SetWideAddresses(bool wide) {
+    wideAddresses_ = wide;
+    const AddressRange range = CurrentRange();
+    lbl02.SetCaption(AddressLabelText(range));
+    if (!wide) {
+        txtAddress.SetText(Narrowed(txtAddress.Text()));
+    }
+    txtAddress.SetMaxLength(ProcessOperation::DigitCount(range.digits));
+}
+
+void frmProcessView::PlaceColumnHeaders(ProcessOperation::AddressDigits digits) {
+    // The byte columns move right by the extra digits, and ADDRESS stays over the middle of the
+    // address column.
+    const int extra = (ProcessOperation::DigitCount(digits) - 8) * rtxtProcessDump.CharWidthTwips();
+    lbl01.MoveTo(layout::lbl01.left + extra, layout::lbl01.top);
+    lbl00.MoveTo(layout::lbl00.left + extra / 2, layout::lbl00.top);
+}
+
+std::int64_t frmProcessView::PickLimit() const {
+    return byteCountLimit_.value_or(ByteCountLimit(availableMemory_()));
+}
+
+void frmProcessView::mnuMemoryMap_Click() {
+    if (!memoryMap_) {
+        memoryMap_ = std::make_unique<frmMemoryMap>(*this, static_cast<MemoryMapHost&>(*this));
+    }
+    memoryMap_->Open();
+}
+
+ProcessOperation::ReadResult frmProcessView::TakeRegions(
+    std::vector<ProcessOperation::Region>& regions, std::uint32_t& addressBits) {
+    using ProcessOperation::ReadResult;
+    if (!StillTheTarget()) {
+        return ReadResult::OpenFailed;
+    }
+    std::vector<ProcessOperation::Region> taken;
+    const ReadResult result = ProcessOperation::ListRegions(services_, state_.TargetPid, taken);
+    if (result != ReadResult::Success) {
+        return result;
+    }
+    // Regions taken from a process that has since given its ID to another are not its own.
+    if (!StillTheTarget()) {
+        return ReadResult::OpenFailed;
+    }
+    regions = std::move(taken);
+    addressBits = space_ ? space_->bits : 32;
+    return ReadResult::Success;
+}
+
+void frmProcessView::DumpPick(const RegionPick& pick) {
+    if (!cmdDump.IsEnabled()) {
+        return;
+    }
+    if (pick.needsWideAddresses && mnuWideAddresses->IsEnabled() &&
+        !mnuWideAddresses->IsChecked()) {
+        mnuWideAddresses->SetChecked(true);
+        SetWideAddresses(true);
+    }
+    txtAddress.SetText(wideAddresses_ ? pick.addressText : Narrowed(pick.addressText));
+    txtBytes.SetText(std::to_string(pick.byteCount));
+    Activate();
+    cmdDump.Focus();
+    cmdDump_Click();
+}
+
 void frmProcessView::cmdDump_Click() {
-    const auto checked = CheckDumpRequest(txtAddress.Text(), txtBytes.Text());
+    const auto checked = CheckDumpRequest(txtAddress.Text(), txtBytes.Text(), CurrentRange());
     if (const auto* rejection = std::get_if<DumpRejection>(&checked)) {
         toolkit::ShowMessage(*this, rejection->message, rejection->title);
         (rejection->focus == RequestBox::Address ? txtAddress : txtBytes).Focus();

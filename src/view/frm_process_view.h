@@ -2,14 +2,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "command_button.h"
+#include "dump_request.h"
+#include "frm_memory_map.h"
 #include "kernel.h"
 #include "label.h"
 #include "listing_writer.h"
 #include "machine_memory.h"
+#include "menu_bar.h"
 #include "rich_text_box.h"
 #include "text_box.h"
 #include "up_down.h"
@@ -37,8 +42,9 @@ struct DumpState {
 };
 
 // The dump window: a hex listing of a range of one process's memory, 16 bytes to a line, and
-// the entry of the next dump request.
-class frmProcessView final : public toolkit::Window {
+// the entry of the next dump request; its menu leads to the target's memory map and to
+// addresses of 12 digits.
+class frmProcessView final : public toolkit::Window, private MemoryMapHost {
 public:
     // `availableMemory`: the bytes this process can still allocate, asked before each dump.
     explicit frmProcessView(
@@ -51,6 +57,9 @@ public:
     // read. By default the count whose dump, and a copy of its whole listing served to a paste,
     // still fits in what this process can allocate when the dump starts.
     void SetByteCountLimit(std::int64_t limit) { byteCountLimit_ = limit; }
+
+    // The memory map, once the menu has opened it.
+    [[nodiscard]] frmMemoryMap* memoryMap() const { return memoryMap_.get(); }
 
 private:
     void Form_Load();
@@ -71,6 +80,20 @@ private:
     // since been given its ID.
     [[nodiscard]] bool StillTheTarget() const;
     void DumpMemory();
+    // While a listing is written, nothing that would start another dump can be chosen.
+    void SetDumpStarters(bool enabled);
+    // Where a dump may start now, and how many digits the address box holds.
+    [[nodiscard]] AddressRange CurrentRange() const;
+    void SetWideAddresses(bool wide);
+    // The column headers over a listing whose addresses have `digits` digits.
+    void PlaceColumnHeaders(ProcessOperation::AddressDigits digits);
+    void mnuMemoryMap_Click();
+
+    ProcessOperation::ReadResult TakeRegions(std::vector<ProcessOperation::Region>& regions,
+                                             std::uint32_t& addressBits) override;
+    [[nodiscard]] std::int64_t PickLimit() const override;
+    void DumpPick(const RegionPick& pick) override;
+
     void cmdDump_Click();
     void cmdCancel_Click() { state_.CancelRequested = true; }
     [[noreturn]] void cmdEnd_Click();
@@ -81,6 +104,11 @@ private:
     std::optional<std::uint64_t> targetStart_;
     std::function<std::uint64_t()> availableMemory_;
     std::optional<std::int64_t> byteCountLimit_;
+    // The target's address space, as far as it could be told while the window loaded.
+    std::optional<kernel::AddressSpace> space_;
+    bool wideAddresses_ = false;
+    // How many digits the line addresses of the listing shown have.
+    ProcessOperation::AddressDigits shownDigits_ = ProcessOperation::AddressDigits::Eight;
 
     toolkit::Label lbl00;
     toolkit::Label lbl01;
@@ -94,6 +122,13 @@ private:
     toolkit::CommandButton cmdDump;
     toolkit::CommandButton cmdCancel;
     toolkit::CommandButton cmdEnd;
+
+    toolkit::MenuBar mnuBar;
+    toolkit::MenuItem* mnuEnd = nullptr;
+    toolkit::MenuItem* mnuMemoryMap = nullptr;
+    toolkit::MenuItem* mnuWideAddresses = nullptr;
+    // Made when first opened; it goes before this window does.
+    std::unique_ptr<frmMemoryMap> memoryMap_;
 };
 
 }  // namespace view

@@ -204,7 +204,7 @@ PixelRect PlaceOf(const toolkit::Control& control) {
 }
 
 PixelRect ClientAreaOf(const toolkit::Window& window) {
-    const QSize size = WidgetOf(window)->size();
+    const QSize size = window.native().client->size();
     return {0, 0, size.width(), size.height()};
 }
 

@@ -439,7 +439,7 @@ TEST_F(DumpRequestEntry, TheKeyFiltersOfTheThreeBoxes) {
          "AB",
          {Pressed(Key::Return, shift)},
          "AB"},
-        {"alt+f is made capital", "rtxtProcessDump", "AB", {Typed("f", alt)}, "ABF"},
+        {"alt+e is made capital", "rtxtProcessDump", "AB", {Typed("e", alt)}, "ABE"},
         {"altgr+e types nothing", "rtxtProcessDump", "AB", {Typed("€", altGr)}, "AB"},
         {"ctrl+m breaks no line", "rtxtProcessDump", "AB", {Typed("m", ctrl)}, "AB"},
         {"ctrl+j breaks no line", "rtxtProcessDump", "AB", {Typed("j", ctrl)}, "AB"},

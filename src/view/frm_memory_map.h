@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "command_button.h"
+#include "list_view.h"
+#include "memory_map.h"
+#include "process_operation.h"
+#include "window.h"
+
+namespace view {
+
+// What the memory map asks of the dump window it belongs to.
+class MemoryMapHost {
+public:
+    virtual ~MemoryMapHost() = default;
+    // The target's regions now, and how wide its addresses are.
+    [[nodiscard]] virtual ProcessOperation::ReadResult TakeRegions(
+        std::vector<ProcessOperation::Region>& regions, std::uint32_t& addressBits) = 0;
+    // The most bytes a pick may ask for.
+    [[nodiscard]] virtual std::int64_t PickLimit() const = 0;
+    // Dumps what a pick asks for, as a press of 再ダンプ with those texts in the boxes would.
+    virtual void DumpPick(const RegionPick& pick) = 0;
+};
+
+// The memory map of the dump window's target: its regions in address order, one row each.
+// Enter or a double-click on a readable region dumps it in the dump window.
+class frmMemoryMap final : public toolkit::Window {
+public:
+    frmMemoryMap(toolkit::Window& owner, MemoryMapHost& host);
+    ~frmMemoryMap() override;
+
+    // Takes the map afresh and shows the window in front; when the map cannot be taken, says
+    // why and is not shown.
+    void Open();
+    // While a dump runs no pick starts another.
+    void SetPicksEnabled(bool enabled);
+
+    [[nodiscard]] const std::optional<MemoryMap>& map() const { return map_; }
+
+private:
+    // Takes the map afresh; on failure says why, over `speaker`, and lists nothing.
+    bool Refresh(toolkit::Window& speaker);
+    void lvwRegions_Activate(int row);
+    void cmdRefresh_Click() { static_cast<void>(Refresh(*this)); }
+
+    toolkit::Window& owner_;
+    MemoryMapHost& host_;
+    std::optional<MemoryMap> map_;
+
+    toolkit::ListView lvwRegions;
+    toolkit::CommandButton cmdRefresh;
+};
+
+}  // namespace view
