@@ -39,7 +39,8 @@ private:
 // The menu bar of a window, above its client area, which keeps its size: on Windows outside
 // it, elsewhere the window grows by the bar. Captions are UTF-8 with & before the access key,
 // as in "ファイル(&F)". Alt or F10 leads to the bar, the access keys open its menus and choose
-// their items, Esc leaves, as the window system has it.
+// their items, Esc leaves, as the desktop has it: on Windows F10 lights the bar as Alt does,
+// elsewhere it opens the first menu.
 class MenuBar {
 public:
     explicit MenuBar(Window& window);

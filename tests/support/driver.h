@@ -13,11 +13,29 @@
 
 #include "control.h"
 #include "list_box.h"
+#include "list_view.h"
+#include "menu_bar.h"
 #include "window.h"
 
 namespace testsupport {
 
-enum class Key { Return, KeypadEnter, Space, Backspace, Delete, Tab, Up, Down, End, Letter };
+enum class Key {
+    Return,
+    KeypadEnter,
+    Space,
+    Backspace,
+    Delete,
+    Tab,
+    Up,
+    Down,
+    Left,
+    Right,
+    End,
+    Escape,
+    F10,
+    Alt,  // the Alt key alone
+    Letter
+};
 
 struct Modifiers {
     bool shift = false;
@@ -62,6 +80,7 @@ void Activate(toolkit::Window& window);
 // A left click in the middle of the control, or of one row of a list box.
 void Click(toolkit::Control& control);
 void ClickRow(toolkit::ListBox& list, int row, bool twice = false);
+void ClickRow(toolkit::ListView& list, int row, bool twice = false);
 // Clicks queued in the window system's queue, all of them, before the first is handled.
 void QueueClicks(toolkit::Control& control, int clicks);
 // A click on the up (+1) or down (-1) arrow of an up-down spinner.
@@ -70,6 +89,15 @@ void ClickArrow(toolkit::Control& spinner, int direction);
 // Key presses to whichever control has the focus; each is handled before the next is sent.
 void Press(const KeyPress& key);
 void Press(Key key, Modifiers held = {});
+// Whether F10 opens the menu bar's first menu, as on the GNOME desktop, rather than light the
+// bar as Alt does, as on Windows.
+extern const bool kF10OpensTheFirstMenu;
+
+// Key presses as a quick typist makes them: all are in the window system's queue before the
+// first is handled, so that a menu opened by one takes those that follow, as menus do on
+// Windows, where they run a loop of their own. A menu still open a few seconds later fails the
+// test and is closed.
+void PressAll(const std::vector<KeyPress>& keys);
 // Types the characters as key presses, one after the other.
 void Type(std::string_view characters);
 // Text that an input method commits to the focused control, as after a composition.
@@ -91,6 +119,19 @@ void Later(int milliseconds, std::function<void()> step);
 // exit status.
 int RunEventLoop();
 void Quit(int status);
+
+// The item of the window's menu bar whose caption is `caption`, & and all.
+[[nodiscard]] inline toolkit::MenuItem& FindMenuItem(const toolkit::Window& window,
+                                                     std::string_view caption) {
+    if (window.menuBar() != nullptr) {
+        for (const auto& item : window.menuBar()->items()) {
+            if (item->Caption() == caption) {
+                return *item;
+            }
+        }
+    }
+    throw std::runtime_error("no menu item " + std::string(caption));
+}
 
 // The top-level windows of the program that are on screen now.
 [[nodiscard]] std::vector<toolkit::Window*> ShownWindows();

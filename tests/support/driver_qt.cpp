@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@
 #include "qt/native.h"
 
 namespace testsupport {
+
+const bool kF10OpensTheFirstMenu = true;
 
 namespace {
 
@@ -50,7 +53,12 @@ using toolkit::qt::WidgetOf;
         {Key::Tab, {Qt::Key_Tab, "\t"}},
         {Key::Up, {Qt::Key_Up, ""}},
         {Key::Down, {Qt::Key_Down, ""}},
+        {Key::Left, {Qt::Key_Left, ""}},
+        {Key::Right, {Qt::Key_Right, ""}},
         {Key::End, {Qt::Key_End, ""}},
+        {Key::Escape, {Qt::Key_Escape, "\x1b"}},
+        {Key::F10, {Qt::Key_F10, ""}},
+        {Key::Alt, {Qt::Key_Alt, ""}},
     };
     if (press.key != Key::Letter) {
         const auto& [key, text] = kKeys.at(press.key);
@@ -102,6 +110,19 @@ void ClickRow(toolkit::ListBox& list, int row, bool twice) {
     }
 }
 
+void ClickRow(toolkit::ListView& list, int row, bool twice) {
+    auto* widget = static_cast<QTreeWidget*>(WidgetOf(list));
+    widget->scrollToItem(widget->topLevelItem(row));
+    const QPoint at = widget->visualItemRect(widget->topLevelItem(row)).center();
+    if (twice) {
+        // A double-click comes after a first click, as from the mouse.
+        QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(widget->viewport(), Qt::LeftButton, {}, at);
+    } else {
+        QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, at);
+    }
+}
+
 void QueueClicks(toolkit::Control& control, int clicks) {
     QWidget* widget = WidgetOf(control);
     const QPoint at = widget->rect().center();
@@ -123,11 +144,29 @@ void ClickArrow(toolkit::Control& spinner, int direction) {
 
 void Press(const KeyPress& press) {
     const auto [key, text] = QtKey(press);
-    QWidget* focused = QApplication::focusWidget();
+    // An open menu has the keyboard grabbed.
+    QWidget* focused = QApplication::activePopupWidget();
+    if (focused == nullptr) {
+        focused = QApplication::focusWidget();
+    }
     if (focused == nullptr) {
         throw std::runtime_error("no control has the focus");
     }
-    QTest::sendKeyEvent(QTest::Click, focused, key, text, QtModifiers(press.held));
+    Modifiers held = press.held;
+    held.alt = held.alt || press.key == Key::Alt;
+    QTest::sendKeyEvent(QTest::Click, focused, key, text, QtModifiers(held));
+}
+
+void PressAll(const std::vector<KeyPress>& keys) {
+    // Qt's menus take keys in the program's own event loop: each is handled in turn.
+    for (const KeyPress& key : keys) {
+        Press(key);
+        QApplication::processEvents();
+    }
+    if (QWidget* menu = QApplication::activePopupWidget()) {
+        ADD_FAILURE() << "a menu is still open after the keys";
+        menu->close();
+    }
 }
 
 void Press(Key key, Modifiers held) {

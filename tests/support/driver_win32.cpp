@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -20,6 +21,8 @@
 #include "win32/native.h"
 
 namespace testsupport {
+
+const bool kF10OpensTheFirstMenu = false;
 
 namespace {
 
@@ -219,8 +222,18 @@ struct VirtualKey {
             return {VK_UP, true};
         case Key::Down:
             return {VK_DOWN, true};
+        case Key::Left:
+            return {VK_LEFT, true};
+        case Key::Right:
+            return {VK_RIGHT, true};
         case Key::End:
             return {VK_END, true};
+        case Key::Escape:
+            return {VK_ESCAPE, false};
+        case Key::F10:
+            return {VK_F10, false};
+        case Key::Alt:
+            return {VK_MENU, false};
         case Key::Letter:
             break;
     }
@@ -271,7 +284,8 @@ void SetHeld(const Modifiers& held, UINT key) {
 // Posts the key's down and up messages to the focused control. The message loop's
 // TranslateMessage makes the character from them, as for a key on the keyboard; a character
 // that this keyboard layout has on no key comes as VK_PACKET, as typed by an input tool.
-void PostKey(UINT key, bool extended, const Modifiers& held, const std::wstring& text) {
+void PostKeyMessages(UINT key, bool extended, Modifiers held, const std::wstring& text) {
+    held.alt = held.alt || key == VK_MENU;
     const HWND focus = ::GetFocus() != nullptr ? ::GetFocus() : ::GetActiveWindow();
     if (focus == nullptr) {
         throw std::runtime_error("no window has the keyboard focus");
@@ -307,7 +321,8 @@ void PostKey(UINT key, bool extended, const Modifiers& held, const std::wstring&
         scan = text.empty() ? 0 : text.front();
         SetHeld(held, 0);
     }
-    const bool system = held.alt && !held.ctrl;
+    // F10 alone is a system key too: it leads to the menu bar.
+    const bool system = (held.alt && !held.ctrl) || code == VK_F10;
     LPARAM data = 1 | (static_cast<LPARAM>(scan & 0xFFFF) << 16);
     if (code != VK_PACKET) {
         data = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16) | (extended ? 1 << 24 : 0);
@@ -318,8 +333,18 @@ void PostKey(UINT key, bool extended, const Modifiers& held, const std::wstring&
     static_cast<void>(::PostMessageW(focus, system ? WM_SYSKEYDOWN : WM_KEYDOWN, code, data));
     const LPARAM released = data | (LPARAM{1} << 30) | (LPARAM{1} << 31);
     static_cast<void>(::PostMessageW(focus, system ? WM_SYSKEYUP : WM_KEYUP, code, released));
+}
+
+void PostKey(UINT key, bool extended, const Modifiers& held, const std::wstring& text) {
+    PostKeyMessages(key, extended, held, text);
     DeliverInput(WM_KEYFIRST, WM_KEYLAST);
     SetHeld(Modifiers{}, 0);
+}
+
+[[nodiscard]] bool InMenu() {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return ::GetGUIThreadInfo(::GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE) != 0;
 }
 
 [[nodiscard]] std::wstring Wide(std::string_view utf8) {
@@ -383,6 +408,19 @@ void ClickRow(toolkit::ListBox& list, int row, bool twice) {
     PostClick(hwnd, Centre(item), twice);
 }
 
+void ClickRow(toolkit::ListView& list, int row, bool twice) {
+    const HWND hwnd = HwndOf(list);
+    ::SendMessageW(hwnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+    RECT item{};
+    item.left = LVIR_BOUNDS;
+    ::SendMessageW(hwnd, LVM_GETITEMRECT, static_cast<WPARAM>(row),
+                   reinterpret_cast<LPARAM>(&item));
+    // Within the first column, which every row fills.
+    POINT at = Centre(item);
+    at.x = item.left + 8;
+    PostClick(hwnd, at, twice);
+}
+
 void QueueClicks(toolkit::Control& control, int clicks) {
     const HWND hwnd = HwndOf(control);
     const POINT centre = ClientCentre(hwnd);
@@ -410,6 +448,28 @@ void Press(const KeyPress& key) {
 
 void Press(Key key, Modifiers held) {
     Press(KeyPress{key, held, {}});
+}
+
+void PressAll(const std::vector<KeyPress>& keys) {
+    for (const KeyPress& key : keys) {
+        const VirtualKey virtualKey = KeyOf(key.key);
+        PostKeyMessages(virtualKey.code, virtualKey.extended, key.held, Wide(key.text));
+    }
+    SetHeld(Modifiers{}, 0);
+    // A menu's loop dispatches the timer, and ends once its menu is closed.
+    auto done = std::make_shared<bool>(false);
+    Later(5000, [done] {
+        if (!*done && InMenu()) {
+            ADD_FAILURE() << "a menu is still open five seconds after the keys";
+            static_cast<void>(::EndMenu());
+        }
+    });
+    DeliverInput(WM_KEYFIRST, WM_KEYLAST);
+    *done = true;
+    if (InMenu()) {
+        ADD_FAILURE() << "a menu is still open after the keys";
+        static_cast<void>(::EndMenu());
+    }
 }
 
 void Type(std::string_view characters) {

@@ -1,0 +1,365 @@
+// The dump window's menu and its memory map, driven from the keyboard and the mouse, against a
+// real target process.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "dump_request.h"
+#include "fixture_layout.h"
+#include "fixture_process.h"
+#include "frm_memory_map.h"
+#include "label.h"
+#include "list_view.h"
+#include "menu_bar.h"
+#include "process_operation.h"
+#include "twips.h"
+#include "view_test_support.h"
+
+using testsupport::FindMenuItem;
+using testsupport::FixedPid;
+using testsupport::FocusedName;
+using testsupport::Key;
+using testsupport::KeyPress;
+using testsupport::MessageAnswerer;
+using testsupport::Modifiers;
+using testsupport::OpenView;
+using testsupport::ViewControls;
+
+namespace {
+
+constexpr const char* kEnd = "終了(&X)";
+constexpr const char* kMap = "メモリマップ(&M)...";
+constexpr const char* kWide = "64 ビット アドレス(&W)";
+
+[[nodiscard]] KeyPress Pressed(Key key) {
+    return KeyPress{key, {}, {}};
+}
+
+[[nodiscard]] KeyPress Typed(const char* character, Modifiers held = {}) {
+    return KeyPress{Key::Letter, held, character};
+}
+
+// Whether this build can reach a 64-bit target's upper addresses at all.
+constexpr bool kWideBuild = sizeof(void*) >= 8;
+
+class DumpWindowMenu : public testsupport::TargetSuite {
+protected:
+    void SetUp() override {
+        window_ = OpenView(source_);
+        controls_.emplace(*window_);
+        controls_->address.Focus();
+        testsupport::ProcessEvents();
+    }
+
+    [[nodiscard]] view::frmMemoryMap* Map() const { return window_->memoryMap(); }
+    [[nodiscard]] toolkit::ListView& Regions() const {
+        return testsupport::Find<toolkit::ListView>(*Map(), "lvwRegions");
+    }
+    // The row of the map whose region starts at `start`.
+    [[nodiscard]] int RowAt(std::uint64_t start) const {
+        const auto& map = *Map()->map();
+        for (std::size_t row = 0; row < map.size(); ++row) {
+            if (map.region(row).start == start) {
+                return static_cast<int>(row);
+            }
+        }
+        ADD_FAILURE() << "no region starts at " << std::hex << start;
+        return -1;
+    }
+    // Opens the map through the menu, from the keyboard alone.
+    void OpenMap() {
+        testsupport::PressAll({Pressed(Key::Alt), Typed("v"), Typed("m")});
+        testsupport::ProcessEvents();
+        ASSERT_NE(Map(), nullptr) << "the menu opened no memory map";
+        ASSERT_TRUE(Map()->IsVisible());
+    }
+    // Moves the selection to `row` with the arrow keys, from where it is.
+    void SelectByKeys(int row) {
+        toolkit::ListView& list = Regions();
+        ASSERT_TRUE(list.HasFocus());
+        while (list.SelectedIndex() < row) {
+            const int before = list.SelectedIndex();
+            testsupport::Press(Key::Down);
+            ASSERT_NE(list.SelectedIndex(), before) << "Down moved the selection no further";
+        }
+        while (list.SelectedIndex() > row) {
+            const int before = list.SelectedIndex();
+            testsupport::Press(Key::Up);
+            ASSERT_NE(list.SelectedIndex(), before) << "Up moved the selection no further";
+        }
+    }
+
+    FixedPid source_{target_->pid()};
+    std::unique_ptr<view::frmProcessView> window_;
+    std::optional<ViewControls> controls_;
+};
+
+TEST_F(DumpWindowMenu, OpensWithTheItemsOfBothMenusAndWideAddressesOff) {
+    EXPECT_TRUE(FindMenuItem(*window_, kEnd).IsEnabled());
+    EXPECT_TRUE(FindMenuItem(*window_, kMap).IsEnabled());
+    const toolkit::MenuItem& wide = FindMenuItem(*window_, kWide);
+    EXPECT_TRUE(wide.IsCheckItem());
+    EXPECT_FALSE(wide.IsChecked());
+    // The fixture is built for the machine, as the tests are.
+    EXPECT_EQ(wide.IsEnabled(), kWideBuild);
+    EXPECT_EQ(testsupport::Find<toolkit::Label>(*window_, "lbl02").Caption(),
+              "読み込み元のアドレス（１６進数で入力）（００４０００００～７ＦＦＦＦＢＦ０）");
+}
+
+// Alt or F10 lead to the bar, the access keys open a menu and choose in it; Esc leaves, and the
+// keys go where they went before.
+TEST_F(DumpWindowMenu, AltOrF10LeadToTheMenusAndEscLeavesThem) {
+    struct Case {
+        const char* what;
+        std::vector<KeyPress> keys;
+    };
+    const std::vector<Case> cases = {
+        {"alt, esc", {Pressed(Key::Alt), Pressed(Key::Escape)}},
+        {"f10, esc, esc", {Pressed(Key::F10), Pressed(Key::Escape), Pressed(Key::Escape)}},
+        {"alt, v, esc, esc",
+         {Pressed(Key::Alt), Typed("v"), Pressed(Key::Escape), Pressed(Key::Escape)}},
+        {"alt+f, esc, esc",
+         {Typed("f", {.alt = true}), Pressed(Key::Escape), Pressed(Key::Escape)}},
+    };
+    for (const Case& c : cases) {
+        controls_->address.SetText("40");
+        controls_->address.Focus();
+        SCOPED_TRACE(c.what);
+        testsupport::PressAll(c.keys);
+        testsupport::ProcessEvents();
+        EXPECT_EQ(Map(), nullptr) << c.what;
+        EXPECT_FALSE(FindMenuItem(*window_, kWide).IsChecked()) << c.what;
+        EXPECT_EQ(FocusedName(*window_), "txtAddress") << c.what;
+        testsupport::Type("5");
+        EXPECT_EQ(controls_->address.Text(), "405") << c.what;
+    }
+}
+
+TEST_F(DumpWindowMenu, TheKeysOpenTheMapAfterAltAfterF10AndWithAlt) {
+    const std::vector<std::vector<KeyPress>> ways = {
+        {Pressed(Key::Alt), Typed("v"), Typed("m")},
+        testsupport::kF10OpensTheFirstMenu
+            ? std::vector<KeyPress>{Pressed(Key::F10), Pressed(Key::Right), Pressed(Key::Return)}
+            : std::vector<KeyPress>{Pressed(Key::F10), Typed("v"), Typed("m")},
+        {Typed("v", {.alt = true}), Typed("m")},
+    };
+    for (const auto& keys : ways) {
+        if (Map() != nullptr) {
+            testsupport::CloseBox(*Map());
+            testsupport::ProcessEvents();
+            ASSERT_FALSE(Map()->IsVisible());
+            testsupport::Activate(*window_);
+        }
+        testsupport::PressAll(keys);
+        testsupport::ProcessEvents();
+        ASSERT_NE(Map(), nullptr);
+        EXPECT_TRUE(Map()->IsVisible());
+        EXPECT_EQ(Map()->Caption(), "メモリマップ");
+        EXPECT_EQ(FocusedName(*Map()), "lvwRegions");
+    }
+    // Closing the map only puts it away: the dump window and the program go on.
+    testsupport::CloseBox(*Map());
+    testsupport::ProcessEvents();
+    EXPECT_TRUE(window_->IsVisible());
+}
+
+TEST_F(DumpWindowMenu, TheWideAddressItemTurnsOnAndOffFromTheKeyboard) {
+    if (!kWideBuild) {
+        GTEST_SKIP() << "a 32-bit build reaches no wide address";
+    }
+    auto& lbl02 = testsupport::Find<toolkit::Label>(*window_, "lbl02");
+    const std::string narrowLabel = lbl02.Caption();
+    kernel::AddressSpace space;
+    ASSERT_EQ(ProcessOperation::QueryAddressSpace(target_->pid(), space),
+              ProcessOperation::ReadResult::Success);
+    const view::AddressRange wide = view::WideRange(space.userEnd);
+
+    testsupport::PressAll({Typed("v", {.alt = true}), Typed("w")});
+    testsupport::ProcessEvents();
+    EXPECT_TRUE(FindMenuItem(*window_, kWide).IsChecked());
+    EXPECT_EQ(lbl02.Caption(), view::AddressLabelText(wide));
+    controls_->address.SetText("");
+    controls_->address.Focus();
+    testsupport::Type("123456789ABCD");
+    EXPECT_EQ(controls_->address.Text(), "123456789ABC");
+
+    // Off again, all is as before; an address that still fits in 8 digits stays.
+    controls_->address.SetText("000040000000");
+    testsupport::PressAll({Pressed(Key::Alt), Typed("v"), Typed("w")});
+    testsupport::ProcessEvents();
+    EXPECT_FALSE(FindMenuItem(*window_, kWide).IsChecked());
+    EXPECT_EQ(lbl02.Caption(), narrowLabel);
+    EXPECT_EQ(controls_->address.Text(), "40000000");
+    controls_->address.SetText("");
+    controls_->address.Focus();
+    testsupport::Type("123456789");
+    EXPECT_EQ(controls_->address.Text(), "12345678");
+}
+
+// While a listing is written, what would start another dump cannot be chosen; 終了 can.
+TEST_F(DumpWindowMenu, WhileADumpRunsOnlyTheEndCanBeChosen) {
+    OpenMap();
+    testsupport::Activate(*window_);
+    struct Seen {
+        bool end = false, map = false, wide = true, picks = true;
+    };
+    std::optional<Seen> during;
+    testsupport::OnceTheListingHolds(controls_->listing, 1000, [&] {
+        during =
+            Seen{FindMenuItem(*window_, kEnd).IsEnabled(), FindMenuItem(*window_, kMap).IsEnabled(),
+                 FindMenuItem(*window_, kWide).IsEnabled(), Regions().IsEnabled()};
+        testsupport::Click(controls_->cancel);
+    });
+    controls_->address.SetText("40000000");
+    controls_->bytes.SetText("1048576");
+    testsupport::Click(controls_->dump);
+    ASSERT_TRUE(during.has_value());
+    EXPECT_TRUE(during->end);
+    EXPECT_FALSE(during->map);
+    EXPECT_FALSE(during->wide);
+    EXPECT_FALSE(during->picks);
+    // And all of it again once the dump is over.
+    EXPECT_TRUE(FindMenuItem(*window_, kMap).IsEnabled());
+    EXPECT_EQ(FindMenuItem(*window_, kWide).IsEnabled(), kWideBuild);
+    EXPECT_TRUE(Regions().IsEnabled());
+}
+
+using DumpWindowMenuDeathTest = DumpWindowMenu;
+
+TEST_F(DumpWindowMenuDeathTest, EndInTheFileMenuEndsTheProgramAtOnceEvenDuringADump) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const bool duringDump[] = {false, true};
+    for (const bool dumping : duringDump) {
+        EXPECT_EXIT(
+            {
+                const FixedPid source(target_->pid());
+                const auto window = OpenView(source);
+                const ViewControls controls(*window);
+                controls.address.Focus();
+                if (dumping) {
+                    controls.address.SetText("40000000");
+                    controls.bytes.SetText("1048576");
+                    testsupport::OnceTheListingHolds(controls.listing, 1000, [] {
+                        testsupport::PressAll({Pressed(Key::Alt), Typed("f"), Typed("x")});
+                    });
+                    testsupport::Click(controls.dump);
+                } else {
+                    testsupport::PressAll({Pressed(Key::Alt), Typed("f"), Typed("x")});
+                }
+                testsupport::ProcessEvents();
+                std::fprintf(stderr, "the program went on\n");
+                std::exit(3);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+}
+
+TEST_F(DumpWindowMenu, TheMapListsTheTargetsRegionsInAddressOrderWithItsOwnImageSelected) {
+    OpenMap();
+    const auto& map = *Map()->map();
+    toolkit::ListView& list = Regions();
+    ASSERT_EQ(list.Count(), static_cast<int>(map.size()));
+    for (std::size_t row = 1; row < map.size(); ++row) {
+        EXPECT_LT(map.region(row - 1).start, map.region(row).start) << "row " << row;
+    }
+    // The fixture's own blocks, as the rows show them.
+    const int known = RowAt(fixture::kKnownBase);
+    ASSERT_GE(known, 0);
+    const std::string digits = kWideBuild ? "0000" : "";
+    EXPECT_EQ(list.CellText(known, 0), digits + "20000000");
+    EXPECT_EQ(list.CellText(known, 1), digits + "20010000");
+    EXPECT_EQ(list.CellText(known, 2), "10000");
+    EXPECT_EQ(list.CellText(known, 3), "rw-");
+    EXPECT_EQ(list.CellText(known, 4), "プライベート");
+    const int noAccess = RowAt(fixture::kNoAccessPage);
+    ASSERT_GE(noAccess, 0);
+    EXPECT_EQ(list.CellText(noAccess, 3), "---");
+    // The selection starts on the executable's first region.
+    ASSERT_TRUE(map.OwnImageRow().has_value());
+    EXPECT_EQ(list.SelectedIndex(), static_cast<int>(*map.OwnImageRow()));
+    EXPECT_EQ(list.CellText(list.SelectedIndex(), 4), "実行ファイル");
+}
+
+// Enter or a double-click on a readable region dumps exactly that region, as a press of
+// 再ダンプ would with its start and size in the boxes.
+TEST_F(DumpWindowMenu, APickDumpsExactlyThatRegion) {
+    const bool byDoubleClick[] = {false, true};
+    for (const bool twice : byDoubleClick) {
+        OpenMap();
+        const int known = RowAt(fixture::kKnownBase);
+        ASSERT_GE(known, 0);
+        if (twice) {
+            testsupport::ClickRow(Regions(), known, true);
+        } else {
+            SelectByKeys(known);
+            testsupport::Press(Key::Return);
+        }
+        testsupport::ProcessEvents();
+        EXPECT_EQ(controls_->address.Text(), "20000000") << twice;
+        EXPECT_EQ(controls_->bytes.Text(), "65536") << twice;
+        EXPECT_EQ(window_->state().AddressText, "20000000") << twice;
+        EXPECT_EQ(window_->state().ByteCount, 65536) << twice;
+        EXPECT_EQ(controls_->listing.Text(),
+                  testsupport::ExpectedListing(fixture::kKnownBase,
+                                               testsupport::KnownHex(0, fixture::kKnownSize)))
+            << twice;
+        // As after a press of 再ダンプ, the focus is back on it.
+        EXPECT_EQ(FocusedName(*window_), "cmdDump") << twice;
+        EXPECT_FALSE(FindMenuItem(*window_, kWide).IsChecked()) << twice;
+        controls_->listing.SetText("");
+    }
+}
+
+TEST_F(DumpWindowMenu, AnUnreadableRegionIsNotDumped) {
+    OpenMap();
+    const std::string before = controls_->listing.Text();
+    const int noAccess = RowAt(fixture::kNoAccessPage);
+    ASSERT_GE(noAccess, 0);
+    SelectByKeys(noAccess);
+    MessageAnswerer answerer;
+    testsupport::Press(Key::Return);
+    testsupport::ProcessEvents();
+    ASSERT_EQ(answerer.seen.size(), 1U);
+    EXPECT_EQ(answerer.seen[0].text, "メモリデータの読み込みに失敗しました");
+    EXPECT_EQ(answerer.seen[0].title, "リードエラー");
+    EXPECT_EQ(controls_->listing.Text(), before);
+    EXPECT_EQ(window_->state().AddressText, "400000");
+    EXPECT_EQ(controls_->address.Text(), "400000");
+}
+
+TEST_F(DumpWindowMenu, TheRefreshButtonAndEachOpeningTakeTheMapAfresh) {
+    OpenMap();
+    const std::size_t rows = Map()->map()->size();
+    auto& refresh = testsupport::Find<toolkit::CommandButton>(*Map(), "cmdRefresh");
+    EXPECT_EQ(refresh.Caption(), "更新");
+    testsupport::Click(refresh);
+    testsupport::ProcessEvents();
+    ASSERT_TRUE(Map()->map().has_value());
+    EXPECT_EQ(Regions().Count(), static_cast<int>(Map()->map()->size()));
+    EXPECT_GT(rows, 0U);
+}
+
+// A process that has gone since the dump window opened has no map: the message says so, as a
+// dump's would, and no map is shown.
+TEST(DumpWindowMenuOfAGoneProcess, GivesTheOpenError) {
+    auto target = std::make_unique<testsupport::FixtureProcess>();
+    const FixedPid source(target->pid());
+    const auto window = OpenView(source);
+    target.reset();
+    testsupport::Find<toolkit::TextBox>(*window, "txtAddress").Focus();
+    MessageAnswerer answerer;
+    testsupport::PressAll({Pressed(Key::Alt), Typed("v"), Typed("m")});
+    testsupport::ProcessEvents();
+    ASSERT_EQ(answerer.seen.size(), 1U);
+    EXPECT_EQ(answerer.seen[0].text, "プロセスのオープンに失敗しました");
+    EXPECT_EQ(answerer.seen[0].title, "オープンエラー");
+    EXPECT_TRUE(window->memoryMap() == nullptr || !window->memoryMap()->IsVisible());
+}
+
+}  // namespace
