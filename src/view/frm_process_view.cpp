@@ -1,6 +1,7 @@
 #include "frm_process_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <new>
 #include <string_view>
@@ -24,9 +25,6 @@ constexpr std::string_view kBusyCaption = "読み込み中です・・・";
 constexpr std::string_view kDefaultAddress = "400000";
 constexpr std::int32_t kDefaultByteCount = 1024;
 constexpr int kAddressColumnChars = 10;  // 8 digits and two spaces before the first byte
-
-// A 64-bit target's upper addresses are out of a 32-bit build's reach.
-constexpr bool kWideBuild = sizeof(void*) >= 8;
 
 // An address text that fits in 8 digits, its leading zeros dropped as far as needed; empty
 // where the address needs more.
@@ -149,7 +147,7 @@ void frmProcessView::Form_Load() {
             ProcessOperation::ReadResult::Success) {
         space_ = space;
     }
-    mnuWideAddresses->SetEnabled(kWideBuild && space_ && space_->bits == 64);
+    mnuWideAddresses->SetEnabled(space_ && space_->bits == 64);
     DumpMemory();
 }
 
@@ -251,7 +249,7 @@ void frmProcessView::DumpMemory() {
 
 void frmProcessView::SetDumpStarters(bool enabled) {
     mnuMemoryMap->SetEnabled(enabled);
-    mnuWideAddresses->SetEnabled(enabled && kWideBuild && space_ && space_->bits == 64);
+    mnuWideAddresses->SetEnabled(enabled && space_ && space_->bits == 64);
     if (memoryMap_) {
         memoryMap_->SetPicksEnabled(enabled);
     }
@@ -274,7 +272,8 @@ void frmProcessView::SetWideAddresses(bool wide) {
 void frmProcessView::PlaceColumnHeaders(ProcessOperation::AddressDigits digits) {
     // The byte columns move right by the extra digits, and ADDRESS stays over the middle of the
     // address column.
-    const int extra = (ProcessOperation::DigitCount(digits) - 8) * rtxtProcessDump.CharWidthTwips();
+    const auto extra = static_cast<int>(
+        std::lround((ProcessOperation::DigitCount(digits) - 8) * rtxtProcessDump.CharWidthTwips()));
     lbl01.MoveTo(layout::lbl01.left + extra, layout::lbl01.top);
     lbl00.MoveTo(layout::lbl00.left + extra / 2, layout::lbl00.top);
 }

@@ -93,10 +93,9 @@ void Press(Key key, Modifiers held = {});
 // bar as Alt does, as on Windows.
 extern const bool kF10OpensTheFirstMenu;
 
-// Key presses as a quick typist makes them: all are in the window system's queue before the
-// first is handled, so that a menu opened by one takes those that follow, as menus do on
-// Windows, where they run a loop of their own. A menu still open a few seconds later fails the
-// test and is closed.
+// Key presses one after the other, each handled before the next comes, also by a menu that
+// one of them opened, which on Windows runs a loop of its own. A menu still open a few seconds
+// after the first key fails the test and is closed.
 void PressAll(const std::vector<KeyPress>& keys);
 // Types the characters as key presses, one after the other.
 void Type(std::string_view characters);

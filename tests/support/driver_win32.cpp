@@ -451,21 +451,46 @@ void Press(Key key, Modifiers held) {
 }
 
 void PressAll(const std::vector<KeyPress>& keys) {
-    for (const KeyPress& key : keys) {
+    // One key at a time, as a typist would: a menu's loop takes each key's messages, and those
+    // it makes of them, before the next comes. Inside that loop the keys are only posted, and
+    // the timer that posts them is dispatched by it.
+    struct Run {
+        std::vector<KeyPress> keys;
+        std::size_t next = 0;
+        bool finished = false;
+    };
+    auto run = std::make_shared<Run>(Run{keys});
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [run, step] {
+        if (run->next == run->keys.size()) {
+            run->finished = true;
+            return;
+        }
+        const KeyPress& key = run->keys[run->next++];
+        Later(30, *step);
         const VirtualKey virtualKey = KeyOf(key.key);
         PostKeyMessages(virtualKey.code, virtualKey.extended, key.held, Wide(key.text));
-    }
-    SetHeld(Modifiers{}, 0);
-    // A menu's loop dispatches the timer, and ends once its menu is closed.
-    auto done = std::make_shared<bool>(false);
-    Later(5000, [done] {
-        if (!*done && InMenu()) {
-            ADD_FAILURE() << "a menu is still open five seconds after the keys";
+        if (!InMenu()) {
+            DeliverInput(WM_KEYFIRST, WM_KEYLAST);
+        }
+        SetHeld(Modifiers{}, 0);
+    };
+    Later(5000, [run] {
+        if (!run->finished && InMenu()) {
+            ADD_FAILURE() << "a menu is still open five seconds after the first key";
             static_cast<void>(::EndMenu());
         }
     });
-    DeliverInput(WM_KEYFIRST, WM_KEYLAST);
-    *done = true;
+    (*step)();
+    MSG message{};
+    while (!run->finished) {
+        if (::GetMessageW(&message, nullptr, 0, 0) <= 0) {
+            ::PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        toolkit::win32::Deliver(message);
+    }
+    *step = nullptr;
     if (InMenu()) {
         ADD_FAILURE() << "a menu is still open after the keys";
         static_cast<void>(::EndMenu());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -136,6 +137,7 @@ TEST_F(DumpWindowMenu, AltOrF10LeadToTheMenusAndEscLeavesThem) {
         EXPECT_EQ(Map(), nullptr) << c.what;
         EXPECT_FALSE(FindMenuItem(*window_, kWide).IsChecked()) << c.what;
         EXPECT_EQ(FocusedName(*window_), "txtAddress") << c.what;
+        testsupport::Press(Key::End);
         testsupport::Type("5");
         EXPECT_EQ(controls_->address.Text(), "405") << c.what;
     }
@@ -360,6 +362,114 @@ TEST(DumpWindowMenuOfAGoneProcess, GivesTheOpenError) {
     EXPECT_EQ(answerer.seen[0].text, "プロセスのオープンに失敗しました");
     EXPECT_EQ(answerer.seen[0].title, "オープンエラー");
     EXPECT_TRUE(window->memoryMap() == nullptr || !window->memoryMap()->IsVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The listing of `hex` from `start`, each line headed by 12 digits.
+std::string ExpectedWideListing(std::uint64_t start, const std::string& hex) {
+    std::string text;
+    char head[16];
+    for (std::size_t i = 0; 2 * i < hex.size(); ++i) {
+        if (i % 16 == 0) {
+            std::snprintf(head, sizeof(head), "%012llX",
+                          static_cast<unsigned long long>(start + i));
+            text += (i == 0 ? "" : "\r\n") + std::string(head) + "  ";
+        }
+        text += hex.substr(2 * i, 2) + " ";
+    }
+    return text;
+}
+
+TEST_F(DumpWindowMenu, APickAboveTheNarrowRangeTurnsWideAddressesOnAndListsTwelveDigits) {
+    if (!kWideBuild) {
+        GTEST_SKIP() << "the 32-bit fixture has no block above 4 GB";
+    }
+    const auto& lbl01 = *testsupport::FindControl(*window_, "lbl01");
+    const testsupport::PixelRect narrowHeader = testsupport::PlaceOf(lbl01);
+    OpenMap();
+    const int high = RowAt(fixture::kHighBase);
+    ASSERT_GE(high, 0);
+    EXPECT_EQ(Regions().CellText(high, 0), "432100000000");
+    SelectByKeys(high);
+    testsupport::Press(Key::Return);
+    testsupport::ProcessEvents();
+
+    EXPECT_TRUE(FindMenuItem(*window_, kWide).IsChecked());
+    EXPECT_EQ(controls_->address.Text(), "432100000000");
+    EXPECT_EQ(controls_->bytes.Text(), "65536");
+    EXPECT_EQ(
+        controls_->listing.Text(),
+        ExpectedWideListing(fixture::kHighBase, testsupport::KnownHex(0, fixture::kHighSize)));
+    // The header moves right by the four extra digits, over the byte columns again.
+    const double cell = controls_->listing.CharWidthTwips();
+    const testsupport::PixelRect wideHeader = testsupport::PlaceOf(lbl01);
+    EXPECT_EQ(wideHeader.left - narrowHeader.left,
+              toolkit::TwipsToPixels(1830 + static_cast<int>(std::lround(4 * cell))) -
+                  toolkit::TwipsToPixels(1830));
+    EXPECT_EQ(wideHeader.top, narrowHeader.top);
+    kernel::AddressSpace space;
+    ASSERT_EQ(ProcessOperation::QueryAddressSpace(target_->pid(), space),
+              ProcessOperation::ReadResult::Success);
+    EXPECT_EQ(testsupport::Find<toolkit::Label>(*window_, "lbl02").Caption(),
+              view::AddressLabelText(view::WideRange(space.userEnd)));
+}
+
+// With wide addresses on, the range test takes the target's own edges, with the same messages.
+TEST_F(DumpWindowMenu, WideAddressesAreTestedAtTheEdgesOfTheTargetsUserSpace) {
+    if (!kWideBuild) {
+        GTEST_SKIP() << "a 32-bit build reaches no wide address";
+    }
+    kernel::AddressSpace space;
+    ASSERT_EQ(ProcessOperation::QueryAddressSpace(target_->pid(), space),
+              ProcessOperation::ReadResult::Success);
+    const view::AddressRange range = view::WideRange(space.userEnd);
+    testsupport::PressAll({Typed("v", {.alt = true}), Typed("w")});
+    testsupport::ProcessEvents();
+    ASSERT_TRUE(FindMenuItem(*window_, kWide).IsChecked());
+    char highest[16];
+    char beyond[16];
+    std::snprintf(highest, sizeof(highest), "%llX", static_cast<unsigned long long>(range.highest));
+    std::snprintf(beyond, sizeof(beyond), "%llX",
+                  static_cast<unsigned long long>(range.highest + 16));
+    struct Case {
+        std::string address;
+        const char* title;  // of the one message, or nullptr for none
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"432100000000", nullptr, nullptr},
+        {"3FFFF0", "範囲エラー", "アドレスの範囲が正しくありません"},
+        {"7FFFFBF0", "", ""},
+        // Whatever lies at the last start, the test lets it through to the read.
+        {highest, "", ""},
+        {beyond, "範囲エラー", "アドレスの範囲が正しくありません"},
+        {"43210000000F", "入力エラー", "アドレスの下１桁は「０」にしてください。"},
+    };
+    for (const Case& c : cases) {
+        controls_->address.SetText(c.address);
+        controls_->bytes.SetText("1024");
+        MessageAnswerer answerer;
+        testsupport::Click(controls_->dump);
+        testsupport::ProcessEvents();
+        if (c.title == nullptr) {
+            EXPECT_TRUE(answerer.seen.empty()) << c.address;
+            EXPECT_EQ(window_->state().AddressText, c.address);
+        } else if (*c.title == '\0') {
+            // The read's own message, if any: never the range test's.
+            EXPECT_EQ(window_->state().AddressText, c.address);
+            for (const auto& seen : answerer.seen) {
+                EXPECT_NE(seen.title, "範囲エラー") << c.address;
+            }
+        } else {
+            ASSERT_EQ(answerer.seen.size(), 1U) << c.address;
+            EXPECT_EQ(answerer.seen[0].title, c.title) << c.address;
+            EXPECT_EQ(answerer.seen[0].text, c.message) << c.address;
+            EXPECT_EQ(FocusedName(*window_), "txtAddress") << c.address;
+        }
+    }
 }
 
 }  // namespace
