@@ -1,10 +1,12 @@
 // What the dump window looks like on Qt: where the listing's text begins.
 
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
 #include <gtest/gtest.h>
 
+#include "fixture_layout.h"
 #include "qt/native.h"
 #include "view_test_support.h"
 
@@ -26,6 +28,50 @@ TEST_F(DumpWindowOnQt, TheColumnHeaderStandsOverTheByteColumns) {
             ->mapTo(toolkit::qt::WidgetOf(*window), listing->cursorRect(firstByte).topLeft())
             .x();
     EXPECT_NEAR(byteColumn, header->x(), 1.0);
+}
+
+// Where the first byte of the listing's first line stands, in the window's pixels.
+int FirstByteColumn(const view::frmProcessView& window, int position) {
+    auto* listing = static_cast<QPlainTextEdit*>(
+        toolkit::qt::WidgetOf(testsupport::ViewControls(window).listing));
+    QTextCursor firstByte(listing->document());
+    firstByte.setPosition(position);
+    return listing->viewport()
+        ->mapTo(toolkit::qt::WidgetOf(window), listing->cursorRect(firstByte).topLeft())
+        .x();
+}
+
+TEST_F(DumpWindowOnQt, OverTwelveDigitAddressesTheHeaderStandsOverTheByteColumnsToo) {
+    const testsupport::FixedPid source(target_->pid());
+    const auto window = testsupport::OpenView(source);
+    const testsupport::ViewControls controls(*window);
+    controls.address.Focus();
+    testsupport::PressAll(
+        {{testsupport::Key::Letter, {.alt = true}, "v"}, {testsupport::Key::Letter, {}, "w"}});
+    ASSERT_TRUE(testsupport::FindMenuItem(*window, "64 ビット アドレス(&W)").IsChecked());
+    controls.address.SetText("432100000000");
+    testsupport::Click(controls.dump);
+    ASSERT_EQ(controls.listing.Text().substr(0, 14), "432100000000  ");
+    const QWidget* header = toolkit::qt::WidgetOf(*testsupport::FindControl(*window, "lbl01"));
+    EXPECT_NEAR(FirstByteColumn(*window, 14),
+                header->mapTo(toolkit::qt::WidgetOf(*window), QPoint(0, 0)).x(), 1.0);
+}
+
+// The window grows by its menu bar, and every control keeps its place under it.
+TEST_F(DumpWindowOnQt, TheMenuBarStandsAboveTheControls) {
+    const testsupport::FixedPid source(target_->pid());
+    const auto window = testsupport::OpenView(source);
+    QWidget* top = toolkit::qt::WidgetOf(*window);
+    const auto* bar = top->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GT(bar->height(), 0);
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, 670, bar->height()));
+    EXPECT_EQ(top->size(), QSize(670, 534 + bar->height()));
+    for (const toolkit::Control* control : window->controls()) {
+        const QWidget* widget = toolkit::qt::WidgetOf(*control);
+        EXPECT_EQ(widget->mapTo(top, QPoint(0, 0)), widget->pos() + QPoint(0, bar->height()))
+            << control->Name();
+    }
 }
 
 }  // namespace
