@@ -53,6 +53,10 @@ public:
     MenuItem& AddItem(std::string_view caption, std::function<void()> handler);
     MenuItem& AddCheckItem(std::string_view caption, std::function<void(bool checked)> handler);
 
+    // Runs just before any of the bar's menus opens, so that its items can be brought up to
+    // date first.
+    void OnMenuOpening(std::function<void()> handler);
+
     // Every item, of every menu, in the order they were added.
     [[nodiscard]] const std::vector<std::unique_ptr<MenuItem>>& items() const { return items_; }
     [[nodiscard]] NativeMenuBar& native() const { return *native_; }
@@ -61,6 +65,7 @@ private:
     Window& window_;
     std::unique_ptr<NativeMenuBar> native_;
     std::vector<std::unique_ptr<MenuItem>> items_;
+    std::function<void()> opening_;
 };
 
 }  // namespace toolkit

@@ -120,8 +120,9 @@ frmProcessView::frmProcessView(const PidSource& selection, kernel::ProcessServic
     mnuMemoryMap = &mnuBar.AddItem("メモリマップ(&M)...", [this] { mnuMemoryMap_Click(); });
     mnuWideAddresses = &mnuBar.AddCheckItem("64 ビット アドレス(&W)",
                                             [this](bool checked) { SetWideAddresses(checked); });
-    // Until the load handler has told the target's address width.
+    // Until the target's address width is known.
     mnuWideAddresses->SetEnabled(false);
+    mnuBar.OnMenuOpening([this] { LearnAddressSpace(); });
     OnLoad([this] { Form_Load(); });
     // The selection window is hidden for good by now: without this window the program would
     // run on with no window at all.
@@ -141,14 +142,21 @@ void frmProcessView::Form_Load() {
     txtAddress.SetText(state_.AddressText);
     txtBytes.SetText(std::to_string(state_.ByteCount));
     state_.CancelRequested = false;
+    DumpMemory();
+}
+
+void frmProcessView::LearnAddressSpace() {
+    if (spaceAsked_) {
+        return;
+    }
+    spaceAsked_ = true;
     kernel::AddressSpace space;
     if (StillTheTarget() &&
         ProcessOperation::QueryAddressSpace(services_, state_.TargetPid, space) ==
             ProcessOperation::ReadResult::Success) {
         space_ = space;
     }
-    mnuWideAddresses->SetEnabled(space_ && space_->bits == 64);
-    DumpMemory();
+    mnuWideAddresses->SetEnabled(!dumping_ && WideAddressesPossible());
 }
 
 bool frmProcessView::StillTheTarget() const {
@@ -248,8 +256,9 @@ void frmProcessView::DumpMemory() {
 }
 
 void frmProcessView::SetDumpStarters(bool enabled) {
+    dumping_ = !enabled;
     mnuMemoryMap->SetEnabled(enabled);
-    mnuWideAddresses->SetEnabled(enabled && space_ && space_->bits == 64);
+    mnuWideAddresses->SetEnabled(enabled && WideAddressesPossible());
     if (memoryMap_) {
         memoryMap_->SetPicksEnabled(enabled);
     }
@@ -295,6 +304,7 @@ ProcessOperation::ReadResult frmProcessView::TakeRegions(
     if (!StillTheTarget()) {
         return ReadResult::OpenFailed;
     }
+    LearnAddressSpace();
     std::vector<ProcessOperation::Region> taken;
     const ReadResult result = ProcessOperation::ListRegions(services_, state_.TargetPid, taken);
     if (result != ReadResult::Success) {

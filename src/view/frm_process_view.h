@@ -85,6 +85,10 @@ private:
     // Where a dump may start now, and how many digits the address box holds.
     [[nodiscard]] AddressRange CurrentRange() const;
     void SetWideAddresses(bool wide);
+    // Tells the target's address width the first time it is needed; the window's load opens
+    // the target only to read it.
+    void LearnAddressSpace();
+    [[nodiscard]] bool WideAddressesPossible() const { return space_ && space_->bits == 64; }
     // The column headers over a listing whose addresses have `digits` digits.
     void PlaceColumnHeaders(ProcessOperation::AddressDigits digits);
     void mnuMemoryMap_Click();
@@ -104,8 +108,10 @@ private:
     std::optional<std::uint64_t> targetStart_;
     std::function<std::uint64_t()> availableMemory_;
     std::optional<std::int64_t> byteCountLimit_;
-    // The target's address space, as far as it could be told while the window loaded.
+    // The target's address space, once asked, as far as it could be told.
     std::optional<kernel::AddressSpace> space_;
+    bool spaceAsked_ = false;
+    bool dumping_ = false;
     bool wideAddresses_ = false;
     // How many digits the line addresses of the listing shown have.
     ProcessOperation::AddressDigits shownDigits_ = ProcessOperation::AddressDigits::Eight;

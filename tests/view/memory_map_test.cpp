@@ -102,6 +102,8 @@ protected:
 };
 
 TEST_F(DumpWindowMenu, OpensWithTheItemsOfBothMenusAndWideAddressesOff) {
+    // The items stand as they are once a menu has been looked at.
+    testsupport::PressAll({Typed("v", {.alt = true}), Pressed(Key::Escape), Pressed(Key::Escape)});
     EXPECT_TRUE(FindMenuItem(*window_, kEnd).IsEnabled());
     EXPECT_TRUE(FindMenuItem(*window_, kMap).IsEnabled());
     const toolkit::MenuItem& wide = FindMenuItem(*window_, kWide);

@@ -61,8 +61,17 @@ MenuBar::~MenuBar() {
     window_.menuBar_ = nullptr;
 }
 
+void MenuBar::OnMenuOpening(std::function<void()> handler) {
+    opening_ = std::move(handler);
+}
+
 void MenuBar::AddMenu(std::string_view caption) {
     native_->last = native_->bar->addMenu(qt::FromUtf8(caption));
+    QObject::connect(native_->last, &QMenu::aboutToShow, native_->last, [this] {
+        if (opening_) {
+            opening_();
+        }
+    });
     qt::FitMenuBar(window_, *native_->bar);
 }
 

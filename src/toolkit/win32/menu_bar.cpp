@@ -80,9 +80,19 @@ MenuBar::~MenuBar() {
     for (const auto& item : items_) {
         native.menuCommands.erase(item->native().id);
     }
+    native.menuOpening = nullptr;
     static_cast<void>(::SetMenu(native.hwnd, nullptr));
     static_cast<void>(::DestroyMenu(native_->bar));
     window_.menuBar_ = nullptr;
+}
+
+void MenuBar::OnMenuOpening(std::function<void()> handler) {
+    opening_ = std::move(handler);
+    window_.native().menuOpening = [this] {
+        if (opening_) {
+            opening_();
+        }
+    };
 }
 
 void MenuBar::AddMenu(std::string_view caption) {

@@ -147,6 +147,8 @@ struct NativeWindow {
     int nextId = 100;  // clear of IDOK and IDCANCEL, which the dialog manager sends
     // What the menu bar's commands do, by their ids (taken from nextId as well).
     std::map<UINT, std::function<void()>> menuCommands;
+    // What runs before one of the bar's menus opens.
+    std::function<void()> menuOpening;
 };
 
 namespace win32 {

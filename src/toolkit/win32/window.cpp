@@ -108,6 +108,14 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             }
             break;
         }
+        case WM_INITMENUPOPUP:
+            // HIWORD: the window menu, which is the system's.
+            if (HIWORD(lParam) == 0 && window->menuOpening) {
+                const auto handler = window->menuOpening;
+                handler();
+                return 0;
+            }
+            break;
         case kRowActivated:
             if (NativeControl* control = window->ControlOf(reinterpret_cast<HWND>(wParam))) {
                 control->RowActivated(static_cast<int>(lParam));
