@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -127,7 +127,7 @@ public:
           address_(Find<QLineEdit>(*toolkit::qt::WidgetOf(window), "txtAddress")),
           bytes_(Find<QLineEdit>(*toolkit::qt::WidgetOf(window), "txtBytes")),
           dump_(Find<QPushButton>(*toolkit::qt::WidgetOf(window), "cmdDump")),
-          box_(Find<QPlainTextEdit>(*toolkit::qt::WidgetOf(window), "rtxtProcessDump")) {}
+          box_(Find<QAbstractScrollArea>(*toolkit::qt::WidgetOf(window), "rtxtProcessDump")) {}
 
     Run Once(int bytes) {
         QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
@@ -174,7 +174,9 @@ private:
         address_->setText(QString::number(base, 16));
         bytes_->setText(QString::number(bytes));
         QTest::mouseClick(dump_, Qt::LeftButton);
-        if (box_->blockCount() != bytes / 16) {
+        const auto* box = dynamic_cast<const toolkit::RichTextBox*>(
+            testsupport::FindControl(window_, "rtxtProcessDump"));
+        if (box->LineCount() != bytes / 16) {
             Fail("a dump did not complete");
         }
         QTest::qWait(20);
@@ -206,7 +208,7 @@ private:
     QLineEdit* address_;
     QLineEdit* bytes_;
     QPushButton* dump_;
-    QPlainTextEdit* box_;
+    QAbstractScrollArea* box_;
     PassWatch watch_;
     std::uint32_t pasted_[2] = {0, 0};
 };

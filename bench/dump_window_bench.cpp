@@ -6,6 +6,7 @@
 #include <malloc.h>
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -25,11 +26,13 @@
 
 #include "fixture_layout.h"
 #include "fixture_process.h"
+#include "driver.h"
 #include "frm_process_view.h"
 #include "kernel.h"
 #include "program.h"
 #include "qt/native.h"
 #include "qt_bench_support.h"
+#include "rich_text_box.h"
 
 namespace {
 
@@ -131,7 +134,7 @@ public:
           bytes_(Find<QLineEdit>(*toolkit::qt::WidgetOf(window), "txtBytes")),
           dump_(Find<QPushButton>(*toolkit::qt::WidgetOf(window), "cmdDump")),
           cancel_(Find<QPushButton>(*toolkit::qt::WidgetOf(window), "cmdCancel")),
-          box_(Find<QPlainTextEdit>(*toolkit::qt::WidgetOf(window), "rtxtProcessDump")),
+          box_(Find<QAbstractScrollArea>(*toolkit::qt::WidgetOf(window), "rtxtProcessDump")),
           watch_(box_->viewport()) {}
 
     // One dump of `bytes`; with `passes` the event loop's passes are watched; with a
@@ -176,7 +179,9 @@ public:
                                    ? -1
                                    : Seconds(cancelledAt, painted);
         }
-        const int lines = box_->blockCount();
+        const int lines = dynamic_cast<const toolkit::RichTextBox*>(
+                              testsupport::FindControl(window_, "rtxtProcessDump"))
+                              ->LineCount();
         if (cancelAfter < 0 && lines != bytes / 16) {
             std::fprintf(stderr, "the dump of %d bytes did not complete\n", bytes);
             std::exit(1);
@@ -197,7 +202,7 @@ private:
     QLineEdit* bytes_;
     QPushButton* dump_;
     QPushButton* cancel_;
-    QPlainTextEdit* box_;
+    QAbstractScrollArea* box_;
     Watch watch_;
 };
 
@@ -257,11 +262,10 @@ public:
 
 private:
     void Prepare(QWidget& like) {
-        const auto* box = Find<QPlainTextEdit>(like, "rtxtProcessDump");
+        const auto* box = Find<QWidget>(like, "rtxtProcessDump");
         window_.setFixedSize(like.size());
         box_->setGeometry(box->geometry());
         box_->setFont(box->font());
-        box_->document()->setDocumentMargin(box->document()->documentMargin());
         box_->setLineWrapMode(QPlainTextEdit::NoWrap);
         box_->setUndoRedoEnabled(false);
         // The best way in plain Qt: with its scroll bar there all along, the box keeps its

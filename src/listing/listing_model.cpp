@@ -113,6 +113,27 @@ void ListingModel::SetDumpWritten(std::size_t bytes) {
     ProgramChanged();
 }
 
+void ListingModel::KeepShown() {
+    if (!shown_) {
+        shown_ = Shown{.text = text_, .anchor = anchor_, .caret = caret_, .widest = widest_};
+    }
+}
+
+void ListingModel::Revert() {
+    if (!shown_) {
+        return;
+    }
+    Resetting();
+    text_ = std::move(shown_->text);
+    anchor_ = shown_->anchor;
+    caret_ = shown_->caret;
+    widest_ = shown_->widest;
+    goalColumn_ = ColumnOf(caret_);
+    pending_.clear();
+    shown_.reset();
+    ProgramChanged();
+}
+
 void ListingModel::Append(std::string_view utf8) {
     // A character split between pieces waits for the rest of it.
     std::string joined;

@@ -56,6 +56,12 @@ public:
     void BeginDump(std::string_view hex, std::uint64_t startAddress, int addressDigits);
     // The dump's text grows at the end to `bytes` bytes.
     void SetDumpWritten(std::size_t bytes);
+    // Keeps the text, caret and selection as they are, unless some are kept already, while
+    // another text is written in their place; Revert() brings them back. What is kept of a dump
+    // reads its hex text, which must stay until it is brought back or forgotten.
+    void KeepShown();
+    void Revert();
+    void ForgetShown() { shown_.reset(); }
 
     [[nodiscard]] std::string Text() const;
     [[nodiscard]] std::string Utf8(Position from, Position to) const;
@@ -139,6 +145,13 @@ private:
     std::size_t goalColumn_ = 0;
     unsigned long long revision_ = 0;
     std::optional<Undoable> undo_;
+    struct Shown {
+        PieceTable text;
+        Position anchor;
+        Position caret;
+        std::size_t widest;
+    };
+    std::optional<Shown> shown_;
     // Copies handed out; the last one, while the text is as it was, is handed out again.
     std::vector<std::weak_ptr<ListingCopy>> copies_;
     struct LastCopy {

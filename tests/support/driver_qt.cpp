@@ -2,6 +2,7 @@
 // would.
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
@@ -10,7 +11,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -80,9 +80,11 @@ using toolkit::qt::WidgetOf;
     return {key, text};
 }
 
+// A text area's pointer is its viewport's.
 [[nodiscard]] QWidget* TextArea(QWidget* widget) {
-    auto* edit = qobject_cast<QPlainTextEdit*>(widget);
-    return edit != nullptr ? edit->viewport() : widget;
+    auto* area = qobject_cast<QAbstractScrollArea*>(widget);
+    return area != nullptr && area->viewport()->testAttribute(Qt::WA_SetCursor) ? area->viewport()
+                                                                                : widget;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // What the dump window looks like on Qt: where the listing's text begins.
 
+#include <QAccessible>
 #include <QMenuBar>
-#include <QPlainTextEdit>
-#include <QTextCursor>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -14,31 +14,23 @@ namespace {
 
 using DumpWindowOnQt = testsupport::TargetSuite;
 
+// Where the box says it draws the character at `position` of its text, in the window's pixels.
+int FirstByteColumn(const view::frmProcessView& window, int position) {
+    QWidget* listing = toolkit::qt::WidgetOf(testsupport::ViewControls(window).listing);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(listing);
+    if (accessible == nullptr || accessible->textInterface() == nullptr) {
+        ADD_FAILURE() << "the listing box tells no accessible text";
+        return -1;
+    }
+    const QRect character = accessible->textInterface()->characterRect(position);
+    return toolkit::qt::WidgetOf(window)->mapFromGlobal(character.topLeft()).x();
+}
+
 TEST_F(DumpWindowOnQt, TheColumnHeaderStandsOverTheByteColumns) {
     const testsupport::FixedPid source(target_->pid());
     const auto window = testsupport::OpenView(source);
-    auto* listing = static_cast<QPlainTextEdit*>(
-        toolkit::qt::WidgetOf(testsupport::ViewControls(*window).listing));
     const QWidget* header = toolkit::qt::WidgetOf(*testsupport::FindControl(*window, "lbl01"));
-
-    QTextCursor firstByte(listing->document());
-    firstByte.setPosition(10);
-    const int byteColumn =
-        listing->viewport()
-            ->mapTo(toolkit::qt::WidgetOf(*window), listing->cursorRect(firstByte).topLeft())
-            .x();
-    EXPECT_NEAR(byteColumn, header->x(), 1.0);
-}
-
-// Where the first byte of the listing's first line stands, in the window's pixels.
-int FirstByteColumn(const view::frmProcessView& window, int position) {
-    auto* listing = static_cast<QPlainTextEdit*>(
-        toolkit::qt::WidgetOf(testsupport::ViewControls(window).listing));
-    QTextCursor firstByte(listing->document());
-    firstByte.setPosition(position);
-    return listing->viewport()
-        ->mapTo(toolkit::qt::WidgetOf(window), listing->cursorRect(firstByte).topLeft())
-        .x();
+    EXPECT_NEAR(FirstByteColumn(*window, 10), header->x(), 1.0);
 }
 
 TEST_F(DumpWindowOnQt, OverTwelveDigitAddressesTheHeaderStandsOverTheByteColumnsToo) {

@@ -1,0 +1,702 @@
+#include "qt/listing_view.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "qt/listing_accessible.h"
+
+namespace toolkit::qt {
+
+namespace {
+
+using Motion = listing::ListingModel::Motion;
+
+constexpr auto kPlainText = "text/plain";
+constexpr int kAutoScrollMs = 50;
+// Bytes a paste may take per UTF-16 unit at its peak: the clipboard's text and the model's
+// added units, which grow by doubling, and the index of its line breaks.
+constexpr std::uint64_t kPastedPeakPerUnit = 8;
+
+[[nodiscard]] QString ToQString(std::u16string_view units) {
+    return QString(reinterpret_cast<const QChar*>(units.data()),
+                   static_cast<qsizetype>(units.size()));
+}
+
+[[nodiscard]] std::u16string_view Units(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+// What a copy or a selection of the box puts on the clipboard: plain text only, made when a
+// paste first asks for it.
+class CopiedData final : public QMimeData {
+public:
+    explicit CopiedData(std::shared_ptr<listing::ListingCopy> copy) : copy_(std::move(copy)) {}
+
+    [[nodiscard]] QStringList formats() const override { return {QString::fromLatin1(kPlainText)}; }
+    [[nodiscard]] bool hasFormat(const QString& mimeType) const override {
+        return mimeType == QLatin1String(kPlainText);
+    }
+
+protected:
+    [[nodiscard]] QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+        if (mimeType != QLatin1String(kPlainText)) {
+            return {};
+        }
+        const std::string& utf8 = copy_->Utf8();
+        const QByteArray bytes =
+            QByteArray::fromRawData(utf8.data(), static_cast<qsizetype>(utf8.size()));
+        if (type.id() == QMetaType::QString) {
+            return QString::fromUtf8(bytes);
+        }
+        // Detached: the clipboard may keep the bytes longer than the copy lives.
+        return QByteArray(bytes.constData(), bytes.size());
+    }
+
+private:
+    std::shared_ptr<listing::ListingCopy> copy_;
+};
+
+// Whether a key press types its text into a text box, judged as the key filter judges it:
+// format characters always, plain Ctrl and Ctrl+Shift nothing else, otherwise what is printable.
+[[nodiscard]] bool Types(const QKeyEvent& key) {
+    const QString text = key.text();
+    if (text.isEmpty()) {
+        return false;
+    }
+    const QChar first = text.front();
+    if (first.category() == QChar::Other_Format) {
+        return true;
+    }
+    const Qt::KeyboardModifiers modifiers = key.modifiers();
+    if (modifiers == Qt::ControlModifier ||
+        modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        return false;
+    }
+    const bool pair = first.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate();
+    return first.isPrint() || first.category() == QChar::Other_PrivateUse || pair || first == u'\t';
+}
+
+}  // namespace
+
+ListingView::ListingView() {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(false);
+    InstallListingAccessibility();
+}
+
+ListingView::~ListingView() = default;
+
+void ListingView::SetText(std::string_view text) {
+    model_.SetText(text);
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    Changed(false);
+}
+
+void ListingView::Clear() {
+    // A hidden box keeps what it showed, should the text that replaces it fail.
+    if (isHidden()) {
+        model_.KeepShown();
+    }
+    model_.Clear();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    Changed(false);
+}
+
+void ListingView::Revert() {
+    model_.Revert();
+    Changed(false);
+}
+
+void ListingView::Release() {
+    model_.ForgetShown();
+    model_.Clear();
+}
+
+void ListingView::Append(std::string_view text) {
+    model_.Append(text);
+    Changed(false);
+}
+
+void ListingView::DropOpeningBreak() {
+    model_.DropOpeningBreak();
+    Changed(false);
+}
+
+void ListingView::BeginDump(std::string_view hex, std::uint64_t startAddress, int addressDigits) {
+    model_.BeginDump(hex, startAddress, addressDigits);
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    Changed(false);
+}
+
+void ListingView::SetDumpWritten(std::size_t bytes) {
+    model_.SetDumpWritten(bytes);
+    Changed(false);
+}
+
+void ListingView::SetTextStart(double pixels) {
+    leftMargin_ = std::max(0.0, pixels - frameWidth());
+    topMargin_ = leftMargin_;
+    Changed(false);
+}
+
+double ListingView::CharWidth() const {
+    return QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0'));
+}
+
+int ListingView::LineHeight() const {
+    return std::max(1, static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing())));
+}
+
+std::size_t ListingView::LinesInSight() const {
+    const double room = viewport()->height() - topMargin_;
+    return static_cast<std::size_t>(std::max(1.0, std::floor(room / LineHeight())));
+}
+
+std::size_t ListingView::TopLine() const {
+    return static_cast<std::size_t>(std::max(0, verticalScrollBar()->value()));
+}
+
+double ListingView::XOf(std::size_t line, std::size_t column) const {
+    const std::u16string text = model_.Line(line);
+    const QFontMetricsF metrics(font());
+    return leftMargin_ - horizontalScrollBar()->value() +
+           metrics.horizontalAdvance(ToQString(std::u16string_view(text).substr(0, column)));
+}
+
+QRectF ListingView::CharacterRect(Position position) const {
+    const std::size_t line = model_.LineOf(position);
+    const std::size_t column = position - model_.LineStart(line);
+    const double left = XOf(line, column);
+    const double right =
+        column < model_.LineLength(line) ? XOf(line, column + 1) : left + CharWidth();
+    const double top =
+        topMargin_ + (static_cast<double>(line) - static_cast<double>(TopLine())) * LineHeight();
+    return {left, top, right - left, static_cast<double>(LineHeight())};
+}
+
+ListingView::Position ListingView::PositionAt(QPointF point) const {
+    const double row = std::floor((point.y() - topMargin_) / LineHeight());
+    const double wanted = static_cast<double>(TopLine()) + row;
+    const auto line = static_cast<std::size_t>(
+        std::clamp(wanted, 0.0, static_cast<double>(model_.LineCount() - 1)));
+    const std::u16string text = model_.Line(line);
+    const QString shown = ToQString(text);
+    const QFontMetricsF metrics(font());
+    const double at = point.x() - leftMargin_ + horizontalScrollBar()->value();
+    // The nearer edge of the character under the point.
+    std::size_t column = 0;
+    double left = 0;
+    while (column < text.size()) {
+        const bool pair = QChar::isHighSurrogate(text[column]) && column + 1 < text.size();
+        const std::size_t width = pair ? 2 : 1;
+        const double right =
+            left + metrics.horizontalAdvance(
+                       shown.mid(static_cast<qsizetype>(column), static_cast<qsizetype>(width)));
+        if (at < (left + right) / 2) {
+            break;
+        }
+        left = right;
+        column += width;
+    }
+    return model_.LineStart(line) + column;
+}
+
+void ListingView::UpdateScrollBars() {
+    const std::size_t lines = model_.LineCount();
+    const std::size_t sight = LinesInSight();
+    QScrollBar* vertical = verticalScrollBar();
+    vertical->setPageStep(static_cast<int>(std::min<std::size_t>(sight, INT32_MAX)));
+    vertical->setSingleStep(1);
+    vertical->setRange(
+        0, static_cast<int>(std::min<std::size_t>(lines > sight ? lines - sight : 0, INT32_MAX)));
+    const double width =
+        leftMargin_ + static_cast<double>(model_.WidestColumns() + 1) * CharWidth();
+    QScrollBar* horizontal = horizontalScrollBar();
+    horizontal->setPageStep(std::max(1, viewport()->width()));
+    horizontal->setSingleStep(std::max(1, static_cast<int>(CharWidth())));
+    horizontal->setRange(0, std::max(0, static_cast<int>(std::ceil(width)) - viewport()->width()));
+}
+
+void ListingView::ScrollToShow(Position position) {
+    const std::size_t line = model_.LineOf(position);
+    const std::size_t sight = LinesInSight();
+    const std::size_t top = TopLine();
+    QScrollBar* vertical = verticalScrollBar();
+    if (line < top) {
+        vertical->setValue(static_cast<int>(line));
+    } else if (line >= top + sight) {
+        vertical->setValue(static_cast<int>(line - sight + 1));
+    }
+    const double x = XOf(line, position - model_.LineStart(line));
+    const int width = viewport()->width();
+    QScrollBar* horizontal = horizontalScrollBar();
+    if (x < leftMargin_ && horizontal->value() > 0) {
+        horizontal->setValue(horizontal->value() + static_cast<int>(x - leftMargin_) - width / 3);
+    } else if (x >= width - CharWidth()) {
+        horizontal->setValue(horizontal->value() + static_cast<int>(x) - width + width / 3);
+    }
+}
+
+void ListingView::Changed(bool byUser) {
+    if (!isVisible()) {
+        return;
+    }
+    UpdateScrollBars();
+    if (byUser) {
+        ScrollToShow(model_.Caret());
+    }
+    RestartBlink();
+    viewport()->update();
+    CaretMoved();
+}
+
+void ListingView::CaretMoved() {
+    if (!QAccessible::isActive() || model_.Caret() == announcedCaret_) {
+        return;
+    }
+    announcedCaret_ = model_.Caret();
+    QAccessibleTextCursorEvent moved(this, static_cast<int>(announcedCaret_));
+    QAccessible::updateAccessibility(&moved);
+    if (model_.HasSelection()) {
+        QAccessibleTextSelectionEvent selected(this, static_cast<int>(model_.SelectionStart()),
+                                               static_cast<int>(model_.SelectionEnd()));
+        QAccessible::updateAccessibility(&selected);
+    }
+}
+
+void ListingView::SelectAndShow(Position anchor, Position caret) {
+    model_.Select(anchor, caret);
+    OfferSelection();
+    Changed(true);
+}
+
+void ListingView::OfferSelection() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (model_.HasSelection() && clipboard->supportsSelection()) {
+        clipboard->setMimeData(new CopiedData(model_.CopySelection()), QClipboard::Selection);
+    }
+}
+
+void ListingView::Edit(std::u16string_view text) {
+    const Position from = model_.SelectionStart();
+    const Position to = model_.SelectionEnd();
+    if (QAccessible::isActive() && to > from) {
+        QAccessibleTextRemoveEvent removed(this, static_cast<int>(from),
+                                           ToQString(model_.Units(from, to)));
+        QAccessible::updateAccessibility(&removed);
+    }
+    model_.ReplaceSelection(text);
+    if (QAccessible::isActive() && !text.empty()) {
+        QAccessibleTextInsertEvent inserted(this, static_cast<int>(from), ToQString(text));
+        QAccessible::updateAccessibility(&inserted);
+    }
+    Changed(true);
+}
+
+bool ListingView::Can(Command command) const {
+    switch (command) {
+        case Command::Undo:
+            return model_.CanUndo();
+        case Command::Cut:
+        case Command::Copy:
+        case Command::Delete:
+            return model_.HasSelection();
+        case Command::Paste:
+            return QGuiApplication::clipboard()->mimeData() != nullptr &&
+                   QGuiApplication::clipboard()->mimeData()->hasText();
+        case Command::SelectAll:
+            return model_.Size() > 0;
+    }
+    return false;
+}
+
+void ListingView::Run(Command command) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    switch (command) {
+        case Command::Undo:
+            model_.Undo();
+            Changed(true);
+            break;
+        case Command::Cut:
+        case Command::Copy:
+            if (model_.HasSelection()) {
+                clipboard->setMimeData(new CopiedData(model_.CopySelection()));
+                if (command == Command::Cut) {
+                    Edit({});
+                }
+            }
+            break;
+        case Command::Paste:
+            Paste(clipboard->mimeData());
+            break;
+        case Command::Delete:
+            if (model_.HasSelection()) {
+                Edit({});
+            }
+            break;
+        case Command::SelectAll:
+            model_.SelectAll();
+            OfferSelection();
+            Changed(false);
+            break;
+    }
+}
+
+void ListingView::Paste(const QMimeData* source) {
+    if (source == nullptr || !source->hasText()) {
+        return;
+    }
+    const QString text = source->text();
+    // A paste that this process has no room for is left undone.
+    if (room_ && static_cast<std::uint64_t>(text.size()) * kPastedPeakPerUnit > room_()) {
+        return;
+    }
+    Edit(Units(text));
+}
+
+bool ListingView::Motion(const QKeyEvent& key) {
+    struct Binding {
+        QKeySequence::StandardKey move;
+        QKeySequence::StandardKey select;
+        listing::ListingModel::Motion motion;
+    };
+    static constexpr Binding kBindings[] = {
+        {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, Motion::Right},
+        {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, Motion::Left},
+        {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, Motion::WordRight},
+        {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord, Motion::WordLeft},
+        {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, Motion::Down},
+        {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, Motion::Up},
+        {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, Motion::PageDown},
+        {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, Motion::PageUp},
+        {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, Motion::LineStart},
+        {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, Motion::LineEnd},
+        {QKeySequence::MoveToStartOfBlock, QKeySequence::SelectStartOfBlock, Motion::LineStart},
+        {QKeySequence::MoveToEndOfBlock, QKeySequence::SelectEndOfBlock, Motion::LineEnd},
+        {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument,
+         Motion::TextStart},
+        {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, Motion::TextEnd},
+    };
+    for (const Binding& binding : kBindings) {
+        const bool move = key.matches(binding.move);
+        if (!move && !key.matches(binding.select)) {
+            continue;
+        }
+        const std::size_t page = LinesInSight();
+        model_.Move(binding.motion, page, !move);
+        if (binding.motion == Motion::PageUp || binding.motion == Motion::PageDown) {
+            QScrollBar* vertical = verticalScrollBar();
+            const int by = static_cast<int>(page);
+            vertical->setValue(vertical->value() + (binding.motion == Motion::PageUp ? -by : by));
+        }
+        if (!move) {
+            OfferSelection();
+        }
+        Changed(true);
+        return true;
+    }
+    return false;
+}
+
+void ListingView::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+    if (Motion(*event)) {
+        return;
+    }
+    static constexpr std::pair<QKeySequence::StandardKey, Command> kCommands[] = {
+        {QKeySequence::Undo, Command::Undo},           {QKeySequence::Cut, Command::Cut},
+        {QKeySequence::Copy, Command::Copy},           {QKeySequence::Paste, Command::Paste},
+        {QKeySequence::SelectAll, Command::SelectAll},
+    };
+    for (const auto& [keys, command] : kCommands) {
+        if (event->matches(keys)) {
+            Run(command);
+            return;
+        }
+    }
+    if (event->matches(QKeySequence::DeleteStartOfWord) ||
+        event->matches(QKeySequence::DeleteEndOfWord)) {
+        if (!model_.HasSelection()) {
+            const bool back = event->matches(QKeySequence::DeleteStartOfWord);
+            const Position caret = model_.Caret();
+            model_.Select(caret, model_.Moved(back ? Motion::WordLeft : Motion::WordRight, 1));
+        }
+        Edit({});
+        return;
+    }
+    switch (event->key()) {
+        case Qt::Key_Backspace:
+            if (!model_.HasSelection()) {
+                model_.Select(model_.Moved(Motion::Left, 1), model_.Caret());
+            }
+            Edit({});
+            return;
+        case Qt::Key_Delete:
+            if (!model_.HasSelection()) {
+                model_.Select(model_.Caret(), model_.Moved(Motion::Right, 1));
+            }
+            Edit({});
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            Edit(u"\r\n");
+            return;
+        default:
+            break;
+    }
+    if (Types(*event)) {
+        Edit(Units(event->text()));
+        return;
+    }
+    event->ignore();
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void ListingView::inputMethodEvent(QInputMethodEvent* event) {
+    if (!event->commitString().isEmpty()) {
+        Edit(Units(event->commitString()));
+    }
+    event->accept();
+}
+
+void ListingView::mousePressEvent(QMouseEvent* event) {
+    const Position at = PositionAt(event->position());
+    if (event->button() == Qt::LeftButton) {
+        const bool extend = (event->modifiers() & Qt::ShiftModifier) != 0;
+        model_.MoveCaret(at, extend);
+        dragging_ = true;
+        dragPoint_ = event->position();
+        if (extend) {
+            OfferSelection();
+        }
+        Changed(true);
+    } else if (event->button() == Qt::MiddleButton &&
+               QGuiApplication::clipboard()->supportsSelection()) {
+        // X's middle click pastes what is selected anywhere, where it is clicked.
+        model_.MoveCaret(at, false);
+        Paste(QGuiApplication::clipboard()->mimeData(QClipboard::Selection));
+    }
+    event->accept();
+}
+
+void ListingView::DragTo(QPointF point) {
+    model_.MoveCaret(PositionAt(point), true);
+    Changed(true);
+}
+
+void ListingView::mouseMoveEvent(QMouseEvent* event) {
+    // A pointer that only passes over the box selects nothing.
+    if (!dragging_ || !(event->buttons() & Qt::LeftButton)) {
+        return;
+    }
+    dragPoint_ = event->position();
+    DragTo(dragPoint_);
+    const bool outside = !QRectF(viewport()->rect()).contains(dragPoint_);
+    if (outside && !autoScroll_.isActive()) {
+        autoScroll_.start(kAutoScrollMs, this);
+    } else if (!outside) {
+        autoScroll_.stop();
+    }
+}
+
+void ListingView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && dragging_) {
+        dragging_ = false;
+        autoScroll_.stop();
+        OfferSelection();
+    }
+}
+
+void ListingView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    const auto [first, last] = model_.WordAt(PositionAt(event->position()));
+    model_.Select(first, last);
+    OfferSelection();
+    Changed(true);
+}
+
+void ListingView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == blink_.timerId()) {
+        caretShown_ = !caretShown_;
+        viewport()->update(CharacterRect(model_.Caret()).toAlignedRect().adjusted(-1, 0, 1, 0));
+        return;
+    }
+    if (event->timerId() == autoScroll_.timerId()) {
+        // A drag held past an edge goes on selecting in that direction.
+        QScrollBar* vertical = verticalScrollBar();
+        if (dragPoint_.y() < 0) {
+            vertical->setValue(vertical->value() - 1);
+        } else if (dragPoint_.y() > viewport()->height()) {
+            vertical->setValue(vertical->value() + 1);
+        }
+        DragTo(dragPoint_);
+        return;
+    }
+    QAbstractScrollArea::timerEvent(event);
+}
+
+void ListingView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    const std::pair<const char*, Command> entries[] = {
+        {"元に戻す(&U)", Command::Undo},  {nullptr, Command::Undo},
+        {"切り取り(&T)", Command::Cut},   {"コピー(&C)", Command::Copy},
+        {"貼り付け(&P)", Command::Paste}, {"削除(&D)", Command::Delete},
+        {nullptr, Command::Undo},         {"すべて選択(&A)", Command::SelectAll},
+    };
+    for (const auto& [label, command] : entries) {
+        if (label == nullptr) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(QString::fromUtf8(label));
+        action->setEnabled(Can(command));
+        connect(action, &QAction::triggered, this, [this, command = command] { Run(command); });
+    }
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        // From the keyboard: under the caret where it is in sight, else inside the box.
+        const QRectF caret = CharacterRect(model_.Caret());
+        const QPoint inside = viewport()->rect().contains(caret.bottomLeft().toPoint())
+                                  ? caret.bottomLeft().toPoint()
+                                  : viewport()->rect().center();
+        at = viewport()->mapToGlobal(inside);
+    }
+    menu.exec(at);
+}
+
+void ListingView::focusInEvent(QFocusEvent* event) {
+    RestartBlink();
+    viewport()->update();
+    QAbstractScrollArea::focusInEvent(event);
+}
+
+void ListingView::focusOutEvent(QFocusEvent* event) {
+    blink_.stop();
+    viewport()->update();
+    QAbstractScrollArea::focusOutEvent(event);
+}
+
+void ListingView::RestartBlink() {
+    caretShown_ = true;
+    const int flash = QApplication::cursorFlashTime();
+    if (hasFocus() && flash > 0) {
+        blink_.start(flash / 2, this);
+    } else {
+        blink_.stop();
+    }
+}
+
+bool ListingView::event(QEvent* event) {
+    // The box's own keys come to it before any shortcut of the window.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut) ||
+            key->matches(QKeySequence::Paste) || key->matches(QKeySequence::SelectAll) ||
+            key->matches(QKeySequence::Undo)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void ListingView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void ListingView::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+void ListingView::showEvent(QShowEvent* event) {
+    model_.ForgetShown();
+    QAbstractScrollArea::showEvent(event);
+    Changed(false);
+}
+
+void ListingView::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        UpdateScrollBars();
+        viewport()->update();
+    }
+}
+
+void ListingView::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const QPalette& colours = palette();
+    painter.fillRect(event->rect(), colours.color(QPalette::Base));
+    painter.setFont(font());
+    const QFontMetricsF metrics(font());
+    const int height = LineHeight();
+    const std::size_t top = TopLine();
+    const std::size_t lines = model_.LineCount();
+    const auto firstRow = static_cast<std::size_t>(
+        std::max(0.0, std::floor((event->rect().top() - topMargin_) / height)));
+    const std::size_t rows =
+        static_cast<std::size_t>(std::ceil((event->rect().bottom() - topMargin_) / height)) + 1;
+    const Position selectionStart = model_.SelectionStart();
+    const Position selectionEnd = model_.SelectionEnd();
+    const double origin = leftMargin_ - horizontalScrollBar()->value();
+    for (std::size_t row = firstRow; row <= rows && top + row < lines; ++row) {
+        const std::size_t line = top + row;
+        const double y = topMargin_ + static_cast<double>(row) * height;
+        const Position start = model_.LineStart(line);
+        const std::u16string text = model_.Line(line);
+        const QString shown = ToQString(text);
+        painter.setPen(colours.color(QPalette::Text));
+        painter.drawText(QPointF(origin, y + metrics.ascent()), shown);
+        const Position end = start + text.size();
+        if (selectionEnd > start && selectionStart <= end && selectionStart != selectionEnd) {
+            const std::size_t from = std::max(selectionStart, start) - start;
+            const std::size_t to = std::min(selectionEnd, end) - start;
+            const double left =
+                origin + metrics.horizontalAdvance(shown.left(static_cast<qsizetype>(from)));
+            double right =
+                origin + metrics.horizontalAdvance(shown.left(static_cast<qsizetype>(to)));
+            // A selected break shows as the width of a space after the line.
+            if (selectionEnd > end && line + 1 < lines) {
+                right += metrics.horizontalAdvance(QLatin1Char(' '));
+            }
+            const QRectF band(left, y, right - left, height);
+            painter.fillRect(band, colours.color(QPalette::Highlight));
+            painter.setPen(colours.color(QPalette::HighlightedText));
+            painter.setClipRect(band);
+            painter.drawText(QPointF(origin, y + metrics.ascent()), shown);
+            painter.setClipping(false);
+        }
+    }
+    if (hasFocus() && caretShown_) {
+        const QRectF caret = CharacterRect(model_.Caret());
+        painter.fillRect(QRectF(caret.left(), caret.top(), 1, caret.height()),
+                         colours.color(QPalette::Text));
+    }
+}
+
+}  // namespace toolkit::qt
