@@ -1,0 +1,265 @@
+// The listing box on Qt as a user and a screen reader meet it: the mouse, the context menu, the
+// scroll bar, what is painted, and what assistive technology is told.
+
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver.h"
+#include "qt/native.h"
+#include "rich_text_box.h"
+#include "window.h"
+
+namespace {
+
+using testsupport::Key;
+
+constexpr toolkit::Font kFont{"ＭＳ ゴシック", 14.25, toolkit::Pitch::Fixed};
+
+struct ShownBox {
+    explicit ShownBox(const std::string& text) {
+        window.Show();
+        testsupport::Activate(window);
+        box.SetText(text);
+        box.Focus();
+    }
+    [[nodiscard]] QAbstractScrollArea& Area() const {
+        return *static_cast<QAbstractScrollArea*>(toolkit::qt::WidgetOf(box));
+    }
+    [[nodiscard]] QWidget& Viewport() const { return *Area().viewport(); }
+    [[nodiscard]] QAccessibleTextInterface& Accessible() const {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&Area());
+        if (accessible == nullptr || accessible->textInterface() == nullptr) {
+            throw std::runtime_error("the listing box has no accessible text");
+        }
+        return *accessible->textInterface();
+    }
+    // Where the box draws the character at `position`, in its viewport.
+    [[nodiscard]] QRect CharacterAt(int position) const {
+        const QRect global = Accessible().characterRect(position);
+        return {Viewport().mapFromGlobal(global.topLeft()), global.size()};
+    }
+    [[nodiscard]] std::pair<int, int> Selection() const {
+        int start = 0;
+        int end = 0;
+        Accessible().selection(0, &start, &end);
+        return {start, end};
+    }
+
+    toolkit::Window window{"listing", 6000, 4500};
+    toolkit::RichTextBox box{window, {"box", 0, 0, 6000, 4500, 0}, kFont};
+};
+
+TEST(ListingBoxOnQt, TellsAssistiveTechnologyItsTextLinesWordsCaretAndSelection) {
+    ShownBox shown("AB\r\nCD EF\r\nGH");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&shown.Area());
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::EditableText);
+    EXPECT_TRUE(accessible->state().multiLine);
+    EXPECT_TRUE(accessible->state().editable);
+    QAccessibleTextInterface& text = shown.Accessible();
+    EXPECT_EQ(text.characterCount(), 13);
+    EXPECT_EQ(text.text(0, 13), QStringLiteral("AB\r\nCD EF\r\nGH"));
+    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("AB\r\nCD EF\r\nGH"));
+
+    const struct {
+        const char* what;
+        int offset;
+        QAccessible::TextBoundaryType boundary;
+        QString text;
+        int start;
+        int end;
+    } stretches[] = {
+        {"a line with its break", 5, QAccessible::LineBoundary, QStringLiteral("CD EF\r\n"), 4, 11},
+        {"the last line", 12, QAccessible::LineBoundary, QStringLiteral("GH"), 11, 13},
+        {"a word", 8, QAccessible::WordBoundary, QStringLiteral("EF"), 7, 9},
+        {"a character", 1, QAccessible::CharBoundary, QStringLiteral("B"), 1, 2},
+    };
+    for (const auto& s : stretches) {
+        int start = -1;
+        int end = -1;
+        EXPECT_EQ(text.textAtOffset(s.offset, s.boundary, &start, &end), s.text) << s.what;
+        EXPECT_EQ(start, s.start) << s.what;
+        EXPECT_EQ(end, s.end) << s.what;
+    }
+    int start = -1;
+    int end = -1;
+    EXPECT_EQ(text.textAfterOffset(5, QAccessible::LineBoundary, &start, &end),
+              QStringLiteral("GH"));
+    EXPECT_EQ(text.textBeforeOffset(5, QAccessible::LineBoundary, &start, &end),
+              QStringLiteral("AB\r\n"));
+
+    testsupport::Press(Key::End, {.ctrl = true});
+    EXPECT_EQ(text.cursorPosition(), 13);
+    testsupport::Press(Key::Up, {.shift = true});
+    EXPECT_EQ(text.selectionCount(), 1);
+    EXPECT_EQ(shown.Selection(), std::make_pair(6, 13));
+    // The screen reader's own moves reach the box.
+    text.setSelection(0, 0, 2);
+    EXPECT_EQ(shown.Selection(), std::make_pair(0, 2));
+    text.setCursorPosition(4);
+    EXPECT_EQ(text.cursorPosition(), 4);
+    EXPECT_EQ(text.selectionCount(), 0);
+    EXPECT_EQ(text.offsetAtPoint(text.characterRect(8).center()), 8);
+}
+
+TEST(ListingBoxOnQt, TheMouseSelectsOnlyWhileItsButtonIsHeld) {
+    ShownBox shown("00400000  4D 5A 90 00\r\n00400010  FF FE");
+    QWidget& viewport = shown.Viewport();
+    const QRect first = shown.CharacterAt(10);
+    const QRect second = shown.CharacterAt(11);
+    ASSERT_GT(first.width(), 2) << "the box draws no text where it says";
+
+    // A click takes the edge of the character that is nearer.
+    QTest::mouseClick(&viewport, Qt::LeftButton, {}, QPoint(first.left() + 1, first.center().y()));
+    EXPECT_EQ(shown.Accessible().cursorPosition(), 10);
+    QTest::mouseClick(&viewport, Qt::LeftButton, {}, QPoint(first.right() - 1, first.center().y()));
+    EXPECT_EQ(shown.Accessible().cursorPosition(), 11);
+
+    // Passing over the box with no button held selects nothing.
+    QTest::mouseMove(&viewport, second.center());
+    QTest::mouseMove(&viewport, shown.CharacterAt(30).center());
+    EXPECT_EQ(shown.Accessible().selectionCount(), 0);
+
+    // A drag selects from where it began, across a line break.
+    QTest::mousePress(&viewport, Qt::LeftButton, {}, QPoint(first.left() + 1, first.center().y()));
+    QTest::mouseMove(&viewport, shown.CharacterAt(30).topLeft() + QPoint(1, 2));
+    QTest::mouseRelease(&viewport, Qt::LeftButton, {},
+                        shown.CharacterAt(30).topLeft() + QPoint(1, 2));
+    EXPECT_EQ(shown.Selection(), std::make_pair(10, 30));
+
+    // A double click selects the word under it.
+    QTest::mouseDClick(&viewport, Qt::LeftButton, {}, shown.CharacterAt(1).center());
+    EXPECT_EQ(shown.Selection(), std::make_pair(0, 8));
+}
+
+TEST(ListingBoxOnQt, TheSelectionIsPaintedInTheHighlightColour) {
+    ShownBox shown("00400000  4D 5A 90 00\r\n00400010  FF FE");
+    shown.Accessible().setSelection(0, 10, 15);
+    const QImage painted = shown.Viewport().grab().toImage();
+    const QPalette colours = shown.Area().palette();
+    const auto colourAt = [&](int position) {
+        const QRect rect = shown.CharacterAt(position);
+        // The top left corner of a cell lies above any glyph's ink.
+        return painted.pixelColor(rect.left() + 1, rect.top() + 1);
+    };
+    EXPECT_EQ(colourAt(12), colours.color(QPalette::Highlight));
+    EXPECT_EQ(colourAt(14), colours.color(QPalette::Highlight));
+    EXPECT_EQ(colourAt(9), colours.color(QPalette::Base));
+    EXPECT_EQ(colourAt(16), colours.color(QPalette::Base));
+    EXPECT_EQ(colourAt(27), colours.color(QPalette::Base));
+}
+
+TEST(ListingBoxOnQt, TheScrollBarReachesTheLastOfAMillionLines) {
+    std::string text;
+    constexpr int kLines = 1000000;
+    text.reserve(kLines * 3);
+    for (int line = 0; line + 1 < kLines; ++line) {
+        text += "0\r\n";
+    }
+    text += "END";
+    ShownBox shown(text);
+    QScrollBar& bar = *shown.Area().verticalScrollBar();
+    bar.triggerAction(QAbstractSlider::SliderToMaximum);
+    QApplication::processEvents();
+    // The last line is drawn inside the box.
+    const QRect last = shown.CharacterAt(3 * (kLines - 1));
+    EXPECT_TRUE(shown.Viewport().rect().contains(last))
+        << "the last line is drawn at " << last.top() << " in a box of height "
+        << shown.Viewport().height();
+    EXPECT_EQ(shown.Accessible().offsetAtPoint(
+                  shown.Accessible().characterRect(3 * (kLines - 1)).center()),
+              3 * (kLines - 1));
+}
+
+// Opens the box's context menu with a right click and clicks the entry `label` in it; a menu
+// that does not come up within two seconds fails the test.
+void ChooseFromMenu(ShownBox& shown, const QString& label) {
+    bool chosen = false;
+    QTimer poll;
+    int looks = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) {
+            if (++looks == 200) {
+                poll.stop();
+                ADD_FAILURE() << "no context menu came up";
+            }
+            return;
+        }
+        poll.stop();
+        for (QAction* action : menu->actions()) {
+            if (action->text() == label) {
+                EXPECT_TRUE(action->isEnabled()) << label.toStdString() << " is disabled";
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                chosen = true;
+                return;
+            }
+        }
+        ADD_FAILURE() << "the menu has no entry " << label.toStdString();
+        menu->close();
+    });
+    poll.start(10);
+    // Through the window, as the window system delivers it: that is where a context menu
+    // request is made of a right click.
+    QWidget* top = shown.Viewport().window();
+    QTest::mouseClick(top->windowHandle(), Qt::RightButton, {},
+                      shown.Viewport().mapTo(top, shown.CharacterAt(1).center()));
+    for (int wait = 0; wait < 250 && poll.isActive(); ++wait) {
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(chosen) << label.toStdString();
+}
+
+TEST(ListingBoxOnQt, EachCommandOfTheContextMenuDoesWhatItSays) {
+    const std::string before = "00400000  4D 5A";
+    const struct {
+        const char* label;
+        void (*prepare)(ShownBox&);
+        std::string text;
+        std::string clipboard;
+    } cases[] = {
+        {"元に戻す(&U)",
+         [](ShownBox&) {
+             testsupport::Press(Key::End, {.ctrl = true});
+             testsupport::Type("F");
+         },
+         "00400000  4D 5A", "untouched"},
+        {"切り取り(&T)", [](ShownBox& s) { s.Accessible().setSelection(0, 10, 12); },
+         "00400000   5A", "4D"},
+        {"コピー(&C)", [](ShownBox& s) { s.Accessible().setSelection(0, 13, 15); },
+         "00400000  4D 5A", "5A"},
+        {"貼り付け(&P)",
+         [](ShownBox& s) {
+             s.Accessible().setSelection(0, 10, 12);
+             testsupport::SetClipboard("EE");
+         },
+         "00400000  EE 5A", "EE"},
+        {"削除(&D)", [](ShownBox& s) { s.Accessible().setSelection(0, 0, 10); }, "4D 5A",
+         "untouched"},
+        {"すべて選択(&A)", [](ShownBox&) {}, "00400000  4D 5A", "untouched"},
+    };
+    for (const auto& c : cases) {
+        ShownBox shown(before);
+        testsupport::SetClipboard("untouched");
+        c.prepare(shown);
+        ChooseFromMenu(shown, QString::fromUtf8(c.label));
+        EXPECT_EQ(shown.box.Text(), c.text) << c.label;
+        EXPECT_EQ(testsupport::ClipboardText(), c.clipboard) << c.label;
+    }
+    ShownBox all(before);
+    ChooseFromMenu(all, QStringLiteral("すべて選択(&A)"));
+    EXPECT_EQ(all.Selection(), std::make_pair(0, 15));
+}
+
+}  // namespace
