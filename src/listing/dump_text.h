@@ -29,6 +29,7 @@ public:
     [[nodiscard]] std::size_t BreakOffset(std::size_t index) const { return index * stride_ + 1; }
     // Characters of a full line, without its break.
     [[nodiscard]] std::size_t LineLength() const { return stride_ - 2; }
+    [[nodiscard]] int AddressDigits() const { return digits_; }
 
 private:
     [[nodiscard]] std::size_t SizeOf(std::size_t bytes) const;

@@ -101,21 +101,25 @@ void ListingModel::Clear() {
 void ListingModel::BeginDump(std::string_view hex, std::uint64_t startAddress, int addressDigits) {
     Clear();
     text_.Reset(DumpText(hex, startAddress, addressDigits));
+    dumpDigits_ = text_.DumpAddressDigits();
 }
 
 void ListingModel::SetDumpWritten(std::size_t bytes) {
     text_.SetDumpWritten(bytes);
-    // Every line of a dump but the last is full, and a full line is the widest.
-    NoteWidth(LineCount() - 1);
-    if (LineCount() > 2) {
-        NoteWidth(LineCount() - 2);
-    }
+    // A dump's lines are ASCII, and every line but the last is full.
+    constexpr std::size_t kBytesPerLine = 16;
+    const std::size_t written = std::min(bytes, kBytesPerLine);
+    widest_ = std::max(widest_, static_cast<std::size_t>(dumpDigits_) + 2 + 3 * written);
     ProgramChanged();
 }
 
 void ListingModel::KeepShown() {
     if (!shown_) {
-        shown_ = Shown{.text = text_, .anchor = anchor_, .caret = caret_, .widest = widest_};
+        shown_ = Shown{.text = text_,
+                       .anchor = anchor_,
+                       .caret = caret_,
+                       .widest = widest_,
+                       .dumpDigits = dumpDigits_};
     }
 }
 
@@ -128,6 +132,7 @@ void ListingModel::Revert() {
     anchor_ = shown_->anchor;
     caret_ = shown_->caret;
     widest_ = shown_->widest;
+    dumpDigits_ = shown_->dumpDigits;
     goalColumn_ = ColumnOf(caret_);
     pending_.clear();
     shown_.reset();

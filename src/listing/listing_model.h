@@ -140,6 +140,7 @@ private:
     // The first bytes of a character whose rest is still to come.
     std::string pending_;
     std::size_t widest_ = 0;
+    int dumpDigits_ = 0;
     Position caret_ = 0;
     Position anchor_ = 0;
     std::size_t goalColumn_ = 0;
@@ -150,6 +151,7 @@ private:
         Position anchor;
         Position caret;
         std::size_t widest;
+        int dumpDigits;
     };
     std::optional<Shown> shown_;
     // Copies handed out; the last one, while the text is as it was, is handed out again.

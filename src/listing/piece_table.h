@@ -25,6 +25,9 @@ public:
     // The dump's text grows to `bytes` bytes at the end of the text.
     void SetDumpWritten(std::size_t bytes);
     [[nodiscard]] bool HoldsDump() const { return sources_->dump.has_value(); }
+    [[nodiscard]] int DumpAddressDigits() const {
+        return sources_->dump ? sources_->dump->AddressDigits() : 0;
+    }
 
     [[nodiscard]] std::size_t Size() const { return size_; }
     [[nodiscard]] char16_t At(std::size_t position) const;

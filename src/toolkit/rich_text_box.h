@@ -17,6 +17,7 @@ namespace toolkit {
 class RichTextBox final : public Control {
 public:
     RichTextBox(Window& window, const Place& place, const Font& font);
+    ~RichTextBox() override;
     void SetText(std::string_view text);
     [[nodiscard]] std::string Text() const;
     void SetKeyHook(KeyHook hook);
@@ -35,6 +36,13 @@ public:
     void Revert();
     // Removes a CR LF at the very start of the text, if there is one.
     void DropOpeningBreak();
+    // Empties the box and lays it over a dump of `hexText` (two characters a byte) from
+    // `startAddress`, none of it written yet. `hexText` must stay as it is until the box is
+    // emptied, set, laid over another dump or goes.
+    void BeginDump(std::string_view hexText, std::uint64_t startAddress, int addressDigits);
+    // The dump's text grows at the end to `bytes` bytes: per 16 a line head (CR LF, the
+    // address, two spaces), per byte its two characters and a space. Meant for a hidden box.
+    void SetDumpWritten(std::size_t bytes);
     [[nodiscard]] int LineCount() const;
 
     // Lets the text begin `twips` to the right of the box's left edge, border included.

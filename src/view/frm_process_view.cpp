@@ -239,12 +239,13 @@ void frmProcessView::DumpMemory() {
         state_.HexText = std::move(previousBlock);
         state_.CancelRequested = previousCancel;
     }
-    previousBlock = std::string();
     if (!outOfMemory) {
         shownDigits_ = digits;
     }
 
+    // Shown, the box lets go of what it kept of the listing before, which reads that block.
     rtxtProcessDump.SetVisible(true);
+    previousBlock = std::string();
     cmdDump.SetCaption(kDumpCaption);
     cmdDump.SetEnabled(true);
     SetDumpStarters(true);

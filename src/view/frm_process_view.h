@@ -71,6 +71,15 @@ private:
         // The box keeps the text it showed until it is shown again.
         void SetEmpty() override { box_.Clear(); }
         void DropOpeningBreak() override { box_.DropOpeningBreak(); }
+        // The box makes the listing's text from the block, which the state record keeps.
+        bool TakeBlock(std::string_view hexText, std::uint64_t startAddress,
+                       int addressDigits) override {
+            box_.BeginDump(hexText, startAddress, addressDigits);
+            return true;
+        }
+        void Written(std::int64_t bytes) override {
+            box_.SetDumpWritten(static_cast<std::size_t>(bytes));
+        }
 
     private:
         toolkit::RichTextBox& box_;

@@ -34,6 +34,22 @@ std::string SomeHex(std::size_t count) {
     return hex;
 }
 
+// The model as the dump window's listing box takes a listing: the block once, then the count.
+struct ModelSink final : view::ListingSink {
+    explicit ModelSink(ListingModel& model) : model(model) {}
+    void Append(std::string_view more) override { model.Append(more); }
+    void SetEmpty() override { model.Clear(); }
+    void DropOpeningBreak() override { model.DropOpeningBreak(); }
+    bool TakeBlock(std::string_view hex, std::uint64_t start, int digits) override {
+        model.BeginDump(hex, start, digits);
+        return true;
+    }
+    void Written(std::int64_t bytes) override {
+        model.SetDumpWritten(static_cast<std::size_t>(bytes));
+    }
+    ListingModel& model;
+};
+
 std::vector<std::u16string> LinesOf(const std::string& text) {
     std::vector<std::u16string> lines;
     std::size_t start = 0;
@@ -48,11 +64,13 @@ std::vector<std::u16string> LinesOf(const std::string& text) {
 TEST(DumpText, IsWhatTheListingWriterWrites) {
     struct Case {
         const char* what;
-        std::uint32_t start;
+        std::uint64_t start;
         std::int32_t count;
         std::size_t hexBytes;
         int stopAfter;  // the byte after which a cancel is seen, or -1
+        ProcessOperation::AddressDigits digits = ProcessOperation::AddressDigits::Eight;
     };
+    constexpr auto kTwelve = ProcessOperation::AddressDigits::Twelve;
     const Case cases[] = {
         {"the default dump", 0x00400000, 1024, 1024, -1},
         {"twice as many", 0x00400000, 2048, 2048, -1},
@@ -66,26 +84,26 @@ TEST(DumpText, IsWhatTheListingWriterWrites) {
         {"nothing to write", 0x00400000, 0, 0, -1},
         {"a count that is no multiple of 16", 0x00400000, 21, 21, -1},
         {"a count beyond the hex text", 0x00400000, 1024, 40, -1},
+        {"twelve digits", 0x7FF612340000, 1024, 1024, -1, kTwelve},
+        {"twelve digits, cancelled inside a line", 0x7FF612340000, 1024, 1024, 100, kTwelve},
     };
     for (const Case& c : cases) {
         const std::string hex = SomeHex(c.hexBytes);
         StringSink sink;
         int byte = 0;
-        const view::ListingEnd end =
-            view::WriteListing(sink, c.start, hex, c.count, [&] { return byte++ == c.stopAfter; });
+        const view::ListingEnd end = view::WriteListing(
+            sink, c.start, hex, c.count, [&] { return byte++ == c.stopAfter; }, c.digits);
 
         ListingModel model;
         model.SetText("an old listing");
-        model.BeginDump(hex, c.start, 8);
-        const std::size_t written = c.stopAfter >= 0
-                                        ? static_cast<std::size_t>(c.stopAfter) + 1
-                                        : static_cast<std::size_t>(std::max(c.count, 0));
-        for (std::size_t i = 1; i <= written; ++i) {
-            model.SetDumpWritten(i);
-        }
-        if (end == view::ListingEnd::Completed && written > 0) {
-            model.DropOpeningBreak();
-        }
+        ModelSink modelSink(model);
+        modelSink.SetEmpty();
+        int modelByte = 0;
+        EXPECT_EQ(view::WriteListing(
+                      modelSink, c.start, hex, c.count, [&] { return modelByte++ == c.stopAfter; },
+                      c.digits),
+                  end)
+            << c.what;
 
         ASSERT_EQ(model.Text(), sink.text) << c.what;
         const std::vector<std::u16string> lines = LinesOf(sink.text);

@@ -92,6 +92,34 @@ TEST_F(DumpRequestEntry, AnAcceptedRequestIsStoredAndDumpedWithCancelEnabledMean
     EXPECT_TRUE(controls_->dump.IsEnabled());
 }
 
+// A copy of the listing that no paste has taken yet holds the listing it was taken of,
+// whatever comes after it: a re-dump of other bytes, or the window gone.
+TEST_F(DumpRequestEntry, ACopyOfTheListingKeepsItsTextThroughAReDumpAndTheWindowsEnd) {
+    const struct {
+        const char* what;
+        std::function<void()> after;
+    } cases[] = {
+        {"a re-dump of other bytes", [this] { Request("20000800", "1024"); }},
+        {"the window gone",
+         [this] {
+             controls_.reset();
+             window_.reset();
+         }},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        Request("20000000", "2048");
+        const std::string listing = controls_->listing.Text();
+        ASSERT_EQ(listing, ExpectedListing(fixture::kKnownBase, KnownHex(0, 2048)));
+        testsupport::SetClipboard("");
+        controls_->listing.Focus();
+        testsupport::Press({Key::Letter, {.ctrl = true}, "a"});
+        testsupport::Press({Key::Letter, {.ctrl = true}, "c"});
+        c.after();
+        EXPECT_EQ(testsupport::ClipboardText(), listing) << c.what;
+    }
+}
+
 TEST_F(DumpRequestEntry, AReDumpWhoseReadFailsKeepsThePreviousListingButStoresTheRequest) {
     const std::string listing = controls_->listing.Text();
     const std::string hex = window_->state().HexText;

@@ -24,6 +24,12 @@ RichTextBox::RichTextBox(Window& window, const Place& place, const Font& font)
     SetFont(font);
 }
 
+// The widget outlives this object, the block its dump was laid over may not: copies of the
+// dump take their text now.
+RichTextBox::~RichTextBox() {
+    Listing(*this).Clear();
+}
+
 void RichTextBox::SetText(std::string_view text) {
     Listing(*this).SetText(text);
 }
@@ -57,6 +63,15 @@ void RichTextBox::Append(std::string_view text) {
 
 void RichTextBox::DropOpeningBreak() {
     Listing(*this).DropOpeningBreak();
+}
+
+void RichTextBox::BeginDump(std::string_view hexText, std::uint64_t startAddress,
+                            int addressDigits) {
+    Listing(*this).BeginDump(hexText, startAddress, addressDigits);
+}
+
+void RichTextBox::SetDumpWritten(std::size_t bytes) {
+    Listing(*this).SetDumpWritten(bytes);
 }
 
 int RichTextBox::LineCount() const {

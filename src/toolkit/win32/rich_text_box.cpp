@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "dump_text.h"
 #include "listing_text.h"
 #include "twips.h"
 #include "win32/key_hook_filter.h"
@@ -196,6 +197,7 @@ struct Listing final : NativeControl {
 
     void SetText(std::string_view utf8) {
         Changing();
+        dump.reset();
         text.SetText(utf8);
         topLine = 0;
         scrollX = 0;
@@ -208,6 +210,7 @@ struct Listing final : NativeControl {
     }
     void Clear() {
         Changing();
+        dump.reset();
         ListingText next = reserved ? std::move(*reserved) : ListingText();
         reserved.reset();
         // A hidden box keeps what it showed, should the text that replaces it fail.
@@ -234,6 +237,21 @@ struct Listing final : NativeControl {
         Changing();
         text.Append(utf8);
         Changed(false);
+    }
+    void BeginDump(std::string_view hex, std::uint64_t start, int digits) {
+        Clear();
+        dump.emplace(hex, start, digits);
+    }
+    // The dump's further text goes into the view's own text.
+    void SetDumpWritten(std::size_t bytes) {
+        if (!dump) {
+            return;
+        }
+        const std::size_t from = dump->Size();
+        dump->SetWritten(bytes);
+        std::string more(dump->Size() - from, '\0');
+        dump->CopyTo(from, dump->Size(), more.data());
+        Append(more);
     }
     void DropOpeningBreak() {
         Changing();
@@ -928,6 +946,7 @@ struct Listing final : NativeControl {
         int scrollX;
     };
     std::optional<Kept> shown;
+    std::optional<listing::DumpText> dump;
     HFONT shownFont = nullptr;
     int lineHeight = 16;
     int charWidth = 8;
@@ -971,6 +990,8 @@ RichTextBox::RichTextBox(Window& window, const Place& place, const Font& font)
     SetFont(font);
 }
 
+RichTextBox::~RichTextBox() = default;
+
 void RichTextBox::SetText(std::string_view text) {
     win32::ListingOf(*this).SetText(text);
 }
@@ -1005,6 +1026,15 @@ void RichTextBox::Append(std::string_view text) {
 
 void RichTextBox::DropOpeningBreak() {
     win32::ListingOf(*this).DropOpeningBreak();
+}
+
+void RichTextBox::BeginDump(std::string_view hexText, std::uint64_t startAddress,
+                            int addressDigits) {
+    win32::ListingOf(*this).BeginDump(hexText, startAddress, addressDigits);
+}
+
+void RichTextBox::SetDumpWritten(std::size_t bytes) {
+    win32::ListingOf(*this).SetDumpWritten(bytes);
 }
 
 int RichTextBox::LineCount() const {

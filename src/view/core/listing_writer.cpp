@@ -27,6 +27,17 @@ ListingEnd WriteListing(ListingSink& sink, std::uint64_t startAddress, std::stri
     // Never past the text, whatever the count says.
     const std::int64_t count = std::min<std::int64_t>(byteCount, hexText.size() / 2);
     const int places = ProcessOperation::DigitCount(digits);
+    if (count > 0 && sink.TakeBlock(hexText.substr(0, static_cast<std::size_t>(2 * count)),
+                                    startAddress, places)) {
+        for (std::int64_t i = 0; i < count; ++i) {
+            sink.Written(i + 1);
+            if (afterByte()) {
+                return ListingEnd::Cancelled;
+            }
+        }
+        sink.DropOpeningBreak();
+        return ListingEnd::Completed;
+    }
     const std::size_t headSize = 2 + static_cast<std::size_t>(places) + 2;
     std::uint64_t lineAddress = startAddress;
     std::array<char, 20> head{};

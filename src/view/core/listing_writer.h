@@ -20,6 +20,13 @@ public:
     virtual void SetEmpty() = 0;
     // Removes the CR LF that every line head, the first one's too, begins with.
     virtual void DropOpeningBreak() = 0;
+    // A sink that makes the listing's text from the block itself takes the block here and
+    // answers true; it is then told after each byte how many are written, and appended nothing.
+    virtual bool TakeBlock(std::string_view /*hexText*/, std::uint64_t /*startAddress*/,
+                           int /*addressDigits*/) {
+        return false;
+    }
+    virtual void Written(std::int64_t /*bytes*/) {}
 };
 
 // How long a listing of `byteCount` bytes is while it is written, its opening break included.

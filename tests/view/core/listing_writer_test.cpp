@@ -158,6 +158,43 @@ TEST(ListingWriter, ACountBelowOneWritesNothing) {
     }
 }
 
+// A sink that makes the text from the block is told the count after each byte, and the listing
+// ends as one written a piece at a time would.
+TEST(ListingWriter, ASinkThatMakesTheTextIsToldTheCountAfterEveryByte) {
+    struct CountingSink final : view::ListingSink {
+        std::string block;
+        std::uint64_t start = 0;
+        int digits = 0;
+        std::vector<std::int64_t> counts;
+        int breaksDropped = 0;
+        void Append(std::string_view) override { ADD_FAILURE() << "text appended"; }
+        void SetEmpty() override {}
+        void DropOpeningBreak() override { ++breaksDropped; }
+        bool TakeBlock(std::string_view hex, std::uint64_t from, int addressDigits) override {
+            block = hex;
+            start = from;
+            digits = addressDigits;
+            return true;
+        }
+        void Written(std::int64_t bytes) override { counts.push_back(bytes); }
+    };
+    for (const int stopAfter : {-1, 0, 16, 1023}) {
+        CountingSink sink;
+        int byte = 0;
+        const std::string hex = CountingHex(1024) + "FFFF";
+        const ListingEnd end =
+            WriteListing(sink, 0x00400000, hex, 1024, [&] { return byte++ == stopAfter; });
+        EXPECT_EQ(end, stopAfter < 0 ? ListingEnd::Completed : ListingEnd::Cancelled);
+        EXPECT_EQ(sink.block, CountingHex(1024)) << "only the bytes to dump";
+        EXPECT_EQ(sink.start, 0x00400000u);
+        EXPECT_EQ(sink.digits, 8);
+        const std::size_t written = stopAfter < 0 ? 1024 : static_cast<std::size_t>(stopAfter) + 1;
+        ASSERT_EQ(sink.counts.size(), written) << stopAfter;
+        EXPECT_EQ(sink.counts.back(), static_cast<std::int64_t>(written)) << stopAfter;
+        EXPECT_EQ(sink.breaksDropped, stopAfter < 0 ? 1 : 0) << stopAfter;
+    }
+}
+
 TEST(ListingWriter, YieldsOnceAfterEveryByte) {
     StringSink sink;
     int calls = 0;
