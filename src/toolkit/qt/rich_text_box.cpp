@@ -86,10 +86,11 @@ double RichTextBox::CharWidthTwips() const {
     return Listing(*this).CharWidth() * kTwipsPerPixel;
 }
 
-// Measured by bench/copy_paste_bench at 1 and 16 MiB: 29 B at the peak, when a paste takes the
-// copy's text and the document's UTF-16 text is read whole; a tenth more for other machines.
+// Measured by bench/copy_paste_bench at 1 and 16 MiB: the box makes its text from the block and
+// keeps next to nothing of its own; the peak, 7.5 B, is a paste taking the copy's UTF-8 text
+// and its UTF-16 form. A fifth more for other machines.
 std::uint64_t RichTextBox::PeakMemoryPerDumpedByte() {
-    return 32;
+    return 9;
 }
 
 }  // namespace toolkit
