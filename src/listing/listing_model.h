@@ -66,6 +66,8 @@ public:
     [[nodiscard]] std::string Text() const;
     [[nodiscard]] std::string Utf8(Position from, Position to) const;
     [[nodiscard]] std::u16string Units(Position from, Position to) const;
+    // The units [from, to) written at `out`, which has room for them.
+    void CopyUnits(Position from, Position to, char16_t* out) const { text_.CopyTo(from, to, out); }
     [[nodiscard]] std::size_t Size() const { return text_.Size(); }
     [[nodiscard]] char16_t At(Position position) const { return text_.At(position); }
     [[nodiscard]] std::size_t LineCount() const { return text_.Breaks() + 1; }

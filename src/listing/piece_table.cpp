@@ -111,13 +111,19 @@ void PieceTable::ForEachStretch(std::size_t from, std::size_t to, Emit emit) con
 }
 
 void PieceTable::AppendTo(std::size_t from, std::size_t to, std::u16string& out) const {
+    const std::size_t at = out.size();
+    out.resize(at + (std::min(to, size_) - std::min(from, std::min(to, size_))));
+    CopyTo(from, to, out.data() + at);
+}
+
+void PieceTable::CopyTo(std::size_t from, std::size_t to, char16_t* out) const {
     ForEachStretch(from, to, [&](const Piece& piece, std::size_t begin, std::size_t end) {
         if (piece.added) {
-            out.append(sources_->added, begin, end - begin);
+            out = std::copy(sources_->added.begin() + static_cast<std::ptrdiff_t>(begin),
+                            sources_->added.begin() + static_cast<std::ptrdiff_t>(end), out);
         } else {
-            const std::size_t at = out.size();
-            out.resize(at + (end - begin));
-            sources_->dump->CopyTo(begin, end, out.data() + at);
+            sources_->dump->CopyTo(begin, end, out);
+            out += end - begin;
         }
     });
 }
@@ -260,10 +266,14 @@ void PieceTable::Replace(std::size_t from, std::size_t to, std::u16string_view t
             ++at;
         }
     }
-    pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(start),
-                  pieces_.begin() + static_cast<std::ptrdiff_t>(last));
-    pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(start), middle.begin(),
-                   middle.end());
+    // The new row is made whole before it replaces the old one: memory that runs short leaves
+    // the text as it was.
+    std::vector<Piece> row;
+    row.reserve(start + middle.size() + (pieces_.size() - last));
+    row.insert(row.end(), pieces_.begin(), pieces_.begin() + static_cast<std::ptrdiff_t>(start));
+    row.insert(row.end(), middle.begin(), middle.end());
+    row.insert(row.end(), pieces_.begin() + static_cast<std::ptrdiff_t>(last), pieces_.end());
+    pieces_.swap(row);
     size_ = size_ - (to - from) + text.size();
     Renumber(start);
 }

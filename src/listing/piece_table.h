@@ -31,8 +31,9 @@ public:
 
     [[nodiscard]] std::size_t Size() const { return size_; }
     [[nodiscard]] char16_t At(std::size_t position) const;
-    // The units [from, to) appended to `out`.
+    // The units [from, to) appended to `out`, or written at `out`, which has room for them.
     void AppendTo(std::size_t from, std::size_t to, std::u16string& out) const;
+    void CopyTo(std::size_t from, std::size_t to, char16_t* out) const;
     // The same as UTF-8 (lone surrogates as U+FFFD).
     void AppendUtf8(std::size_t from, std::size_t to, std::string& out) const;
 
