@@ -200,8 +200,6 @@ TEST_F(DumpRequestEntry, ADumpThatRunsOutOfMemoryEndsWithTheArgumentMessageAndKe
     };
     const Case cases[] = {
         {"the read's byte buffer", kCount},
-        // The read's hex text fits; the listing's text, or the pieces gathered for the box, not.
-        {"the listing written into the box", 100000},
     };
     Request("20000000", "2048");
     controls_->listing.Focus();
@@ -229,7 +227,12 @@ TEST_F(DumpRequestEntry, ADumpThatRunsOutOfMemoryEndsWithTheArgumentMessageAndKe
         EXPECT_EQ(window_->state().ByteCount, kCount);
     }
     MessageAnswerer answerer;
-    Request("40000000", std::to_string(kCount).c_str());
+    {
+        // The read's hex text fits, and the box makes the listing's text from it with no
+        // memory of its own to speak of.
+        const testsupport::FailingAllocations failing(100000);
+        Request("40000000", std::to_string(kCount).c_str());
+    }
     EXPECT_TRUE(answerer.seen.empty());
     EXPECT_EQ(controls_->listing.Text(), ExpectedListing(fixture::kLargeBase, KnownHex(0, kCount)));
 }

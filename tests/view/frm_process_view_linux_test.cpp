@@ -172,8 +172,8 @@ constexpr bool kSanitized = false;
 }
 
 // Under a real limit on its address space (as ulimit -v sets it): a count whose listing would
-// not fit is refused before anything is read, and a listing that runs out of memory all the
-// same, with the limit lifted, ends with the same message and the previous listing on screen.
+// not fit is refused before anything is read, and a dump that runs out of memory all the same,
+// with the limit lifted, ends with the same message and the previous listing on screen.
 // Says on the standard error what did not hold.
 [[nodiscard]] bool DumpsUnderAnAddressSpaceLimit(std::int32_t pid) {
     bool held = true;
@@ -187,9 +187,9 @@ constexpr bool kSanitized = false;
     const auto window = testsupport::OpenView(source);
     const testsupport::ViewControls controls(*window);
     const std::string listing = controls.listing.Text();
-    // Room for the read of 16 MiB (48 MiB) and far from enough for its listing, or for the text
-    // on the clipboard.
-    constexpr std::uint64_t kRoom = 256 * 1024 * 1024;
+    // Room for less than the read of 16 MiB (48 MiB), since its listing takes little room of
+    // its own beyond the read, and far from enough for the text on the clipboard.
+    constexpr std::uint64_t kRoom = 40 * 1024 * 1024;
     testsupport::SetClipboard(std::string(kRoom, 'A'));
     const rlimit limit{.rlim_cur = AddressSpaceInUse() + kRoom, .rlim_max = RLIM_INFINITY};
     expect(::setrlimit(RLIMIT_AS, &limit) == 0, "the limit is set");
@@ -207,7 +207,7 @@ constexpr bool kSanitized = false;
 
     window->SetByteCountLimit(std::numeric_limits<std::int32_t>::max());
     testsupport::Click(controls.dump);
-    expect(answerer.seen.size() == 2, "one message for a listing beyond the room");
+    expect(answerer.seen.size() == 2, "one message for a read beyond the room");
     for (const testsupport::SeenMessage& message : answerer.seen) {
         expect(
             message.text == "ReadMemory 関数の引数が不正です" && message.title == "関数呼出エラー",

@@ -12,8 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "dump_text.h"
-#include "listing_text.h"
+#include "listing_model.h"
 #include "twips.h"
 #include "win32/key_hook_filter.h"
 #include "win32/native.h"
@@ -24,7 +23,8 @@ namespace win32 {
 
 namespace {
 
-using Motion = ListingText::Motion;
+using Motion = listing::ListingModel::Motion;
+using Position = listing::ListingModel::Position;
 
 constexpr DWORD kListingStyle = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL;
 // A copy up to this many characters goes onto the clipboard at once, so that it outlives the
@@ -108,9 +108,10 @@ private:
     return size.cx;
 }
 
-// `text` as a block of CF_UNICODETEXT, or nullptr where there is no memory for it.
-[[nodiscard]] HGLOBAL UnicodeBlock(std::u16string_view text) {
-    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
+// The units [from, to) of `text` as a block of CF_UNICODETEXT, written straight into it, or
+// nullptr where there is no memory for it.
+[[nodiscard]] HGLOBAL UnicodeBlock(const listing::ListingModel& text, Position from, Position to) {
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, (to - from + 1) * sizeof(char16_t));
     if (block == nullptr) {
         return nullptr;
     }
@@ -119,8 +120,8 @@ private:
         static_cast<void>(::GlobalFree(block));
         return nullptr;
     }
-    std::copy(text.begin(), text.end(), units);
-    units[text.size()] = u'\0';
+    text.CopyUnits(from, to, units);
+    units[to - from] = u'\0';
     static_cast<void>(::GlobalUnlock(block));
     return block;
 }
@@ -178,7 +179,7 @@ struct Listing final : NativeControl {
             GiveCopy();
             return;
         }
-        madeCopy = UnicodeBlock(CopiedUnits());
+        madeCopy = UnicodeBlock(text, copied.first, copied.second);
         copy = madeCopy != nullptr ? Promise::Made : Promise::Lost;
         if (copy == Promise::Lost) {
             static_cast<void>(::SetTimer(hwnd, kWithdrawTimer, kWithdrawMilliseconds, nullptr));
@@ -197,27 +198,19 @@ struct Listing final : NativeControl {
 
     void SetText(std::string_view utf8) {
         Changing();
-        dump.reset();
         text.SetText(utf8);
         topLine = 0;
         scrollX = 0;
         Changed(false);
     }
-    void Reserve(std::size_t characters, std::size_t lines) {
-        ListingText next;
-        next.Reserve(characters, lines);
-        reserved = std::move(next);
-    }
     void Clear() {
         Changing();
-        dump.reset();
-        ListingText next = reserved ? std::move(*reserved) : ListingText();
-        reserved.reset();
         // A hidden box keeps what it showed, should the text that replaces it fail.
         if (!Shown() && !shown) {
-            shown.emplace(Kept{std::move(text), topLine, scrollX});
+            text.KeepShown();
+            shown.emplace(Kept{topLine, scrollX});
         }
-        text = std::move(next);
+        text.Clear();
         topLine = 0;
         scrollX = 0;
         Changed(false);
@@ -227,7 +220,7 @@ struct Listing final : NativeControl {
             return;
         }
         Changing();
-        text = std::move(shown->text);
+        text.Revert();
         topLine = shown->topLine;
         scrollX = shown->scrollX;
         shown.reset();
@@ -240,18 +233,12 @@ struct Listing final : NativeControl {
     }
     void BeginDump(std::string_view hex, std::uint64_t start, int digits) {
         Clear();
-        dump.emplace(hex, start, digits);
+        text.BeginDump(hex, start, digits);
+        Changed(false);
     }
-    // The dump's further text goes into the view's own text.
     void SetDumpWritten(std::size_t bytes) {
-        if (!dump) {
-            return;
-        }
-        const std::size_t from = dump->Size();
-        dump->SetWritten(bytes);
-        std::string more(dump->Size() - from, '\0');
-        dump->CopyTo(from, dump->Size(), more.data());
-        Append(more);
+        text.SetDumpWritten(bytes);
+        Changed(false);
     }
     void DropOpeningBreak() {
         Changing();
@@ -259,6 +246,7 @@ struct Listing final : NativeControl {
         Changed(false);
     }
     void Showing() override {
+        text.ForgetShown();
         shown.reset();
         Refresh();
     }
@@ -336,23 +324,22 @@ struct Listing final : NativeControl {
     }
 
     // Where in the client area a position of the text is drawn.
-    [[nodiscard]] POINT PointOf(ListingText::Position position) const {
+    [[nodiscard]] POINT PointOf(Position position) const {
         const std::size_t line = text.LineOf(position);
         const FontDc dc(hwnd, shownFont);
-        const std::u16string_view before =
-            text.Line(line).substr(0, position - text.LineStart(line));
+        const std::u16string before = text.Line(line).substr(0, position - text.LineStart(line));
         const auto row = static_cast<long long>(line) - static_cast<long long>(topLine);
         return POINT{margin - scrollX + Extent(dc.get(), before),
                      static_cast<LONG>(std::clamp<long long>(row * lineHeight, -32000, 32000))};
     }
 
     // The position nearest to a point of the client area.
-    [[nodiscard]] ListingText::Position PositionAt(int x, int y) const {
+    [[nodiscard]] Position PositionAt(int x, int y) const {
         const long long row = y < 0 ? -1 - (-y - 1) / lineHeight : y / lineHeight;
         const long long wanted = static_cast<long long>(topLine) + row;
         const auto line = static_cast<std::size_t>(
             std::clamp<long long>(wanted, 0, static_cast<long long>(text.LineCount()) - 1));
-        const std::u16string_view units = text.Line(line);
+        const std::u16string units = text.Line(line);
         const int at = x - margin + scrollX;
         std::size_t column = 0;
         if (!units.empty() && at > 0) {
@@ -460,14 +447,15 @@ struct Listing final : NativeControl {
         const std::size_t end = std::min(
             text.LineCount(), topLine + static_cast<std::size_t>(
                                             (paint.rcPaint.bottom + lineHeight - 1) / lineHeight));
-        const ListingText::Position selectionStart = text.SelectionStart();
-        const ListingText::Position selectionEnd = text.SelectionEnd();
+        const Position selectionStart = text.SelectionStart();
+        const Position selectionEnd = text.SelectionEnd();
         int y = static_cast<int>(first - topLine) * lineHeight;
         for (std::size_t line = first; line < end; ++line, y += lineHeight) {
             const RECT row{client.left, y, client.right, y + lineHeight};
             static_cast<void>(::FillRect(dc, &row, background));
-            const std::u16string_view units = text.Line(line);
-            const ListingText::Position start = text.LineStart(line);
+            const std::u16string shownLine = text.Line(line);
+            const std::u16string_view units = shownLine;
+            const Position start = text.LineStart(line);
             const int x = margin - scrollX;
             static_cast<void>(::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT)));
             static_cast<void>(::TextOutW(dc, x, y, reinterpret_cast<const wchar_t*>(units.data()),
@@ -521,8 +509,9 @@ struct Listing final : NativeControl {
         }
         // Made before the clipboard is emptied, so that a copy that cannot be made leaves what
         // the clipboard held.
-        const bool atOnce = text.Selected().size() <= kCopiedAtOnce;
-        const HGLOBAL block = atOnce ? UnicodeBlock(text.Selected()) : nullptr;
+        const bool atOnce = text.SelectionEnd() - text.SelectionStart() <= kCopiedAtOnce;
+        const HGLOBAL block =
+            atOnce ? UnicodeBlock(text, text.SelectionStart(), text.SelectionEnd()) : nullptr;
         if (atOnce && block == nullptr) {
             return false;
         }
@@ -547,16 +536,13 @@ struct Listing final : NativeControl {
         copy = Promise::FromText;
         return true;
     }
-    [[nodiscard]] std::u16string_view CopiedUnits() const {
-        return text.Units().substr(copied.first, copied.second - copied.first);
-    }
     // Gives the clipboard, open now, the copy it was promised. Whether it could.
     bool Render() {
         HGLOBAL block = nullptr;
         if (copy == Promise::Made) {
             block = std::exchange(madeCopy, nullptr);
         } else if (copy == Promise::FromText) {
-            block = UnicodeBlock(CopiedUnits());
+            block = UnicodeBlock(text, copied.first, copied.second);
         }
         if (block == nullptr) {
             return false;
@@ -801,11 +787,11 @@ struct Listing final : NativeControl {
         if (room == 0 || into == 0) {
             return 0;
         }
-        const std::u16string_view units = text.Units().substr(0, room - 1);
+        const std::size_t size = std::min<std::size_t>(room - 1, text.Size());
         auto* out = reinterpret_cast<char16_t*>(into);
-        std::copy(units.begin(), units.end(), out);
-        out[units.size()] = u'\0';
-        return static_cast<LRESULT>(units.size());
+        text.CopyUnits(0, size, out);
+        out[size] = u'\0';
+        return static_cast<LRESULT>(size);
     }
 
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -937,16 +923,13 @@ struct Listing final : NativeControl {
         return ::DefWindowProcW(hwnd, message, wParam, lParam);
     }
 
-    ListingText text;
-    // The memory taken for the next text, and what the hidden box showed before it was emptied.
-    std::optional<ListingText> reserved;
+    listing::ListingModel text;
+    // Where the hidden box showed the text that the model keeps while another is written.
     struct Kept {
-        ListingText text;
         std::size_t topLine;
         int scrollX;
     };
     std::optional<Kept> shown;
-    std::optional<listing::DumpText> dump;
     HFONT shownFont = nullptr;
     int lineHeight = 16;
     int charWidth = 8;
@@ -1008,9 +991,8 @@ void RichTextBox::SetKeyHook(KeyHook hook) {
 // reports what runs short.
 void RichTextBox::SetMemoryRoom(std::function<std::uint64_t()>) {}
 
-void RichTextBox::Reserve(std::size_t characters, std::size_t lines) {
-    win32::ListingOf(*this).Reserve(characters, lines);
-}
+// A dump's text takes no memory of the box's own, and other text little.
+void RichTextBox::Reserve(std::size_t, std::size_t) {}
 
 void RichTextBox::Clear() {
     win32::ListingOf(*this).Clear();
@@ -1051,11 +1033,11 @@ double RichTextBox::CharWidthTwips() const {
     return listing.charWidth * 96.0 / listing.window.dpi * kTwipsPerPixel;
 }
 
-// Measured under Wine (resident size): the listing kept, 8.0 B per byte dumped, and a select
-// all, copy and paste served elsewhere, 7.5 on top, so 15.5 at 4 and 16 MiB and 16.2 at 1 MiB.
-// A dump takes its text's whole length at once, so it never grows it by a quarter meanwhile.
+// The view makes the listing's text from the block and keeps next to nothing of its own; a
+// select all, copy and paste served elsewhere takes the block rendered for the clipboard, 7.5 B
+// per byte dumped (measured under Wine before, as the resident size). A fifth more.
 std::uint64_t RichTextBox::PeakMemoryPerDumpedByte() {
-    return 18;
+    return 9;
 }
 
 }  // namespace toolkit
