@@ -110,6 +110,12 @@ public:
     [[nodiscard]] virtual std::optional<std::uint64_t> SnapshotStartTime(
         Handle snapshot, const PROCESSENTRY32& entry) = 0;
 
+    // The name in the record last delivered from `snapshot`, whole, in UTF-8, where the system
+    // gives it in a form wider than the ANSI code page (Windows: the UTF-16 record); nothing
+    // where the ANSI bytes of szExeFile are all there is.
+    [[nodiscard]] virtual std::optional<std::string> SnapshotName(Handle snapshot,
+                                                                  const PROCESSENTRY32& entry) = 0;
+
     // Bytes in the system's ANSI code page to UTF-8; every NUL byte stays one NUL character.
     [[nodiscard]] virtual std::string AnsiToText(std::string_view bytes) = 0;
     // The character that parts a path in szExeFile: the name is what follows its last one.
@@ -121,7 +127,7 @@ public:
         std::uint32_t processId) = 0;
 };
 
-// The services of the OS this program was built for.
+// The services of the OS this program was built for; they last until the process has gone.
 [[nodiscard]] ProcessServices& SystemServices();
 
 }  // namespace kernel

@@ -599,26 +599,31 @@ public:
         if (bytesRead != nullptr) {
             *bytesRead = 0;
         }
-        return handles_.With<OpenedProcess>(process, [&](const OpenedProcess& opened) {
-            if (!opened.mayRead()) {
-                return false;
-            }
-            const iovec local{.iov_base = buffer, .iov_len = size};
-            const iovec remote{
-                .iov_base = reinterpret_cast<void*>(static_cast<std::uintptr_t>(baseAddress)),
-                .iov_len = size};
-            const ssize_t copied = ::process_vm_readv(opened.task(), &local, 1, &remote, 1, 0);
-            if (bytesRead != nullptr && copied > 0) {
-                *bytesRead = static_cast<std::uint32_t>(copied);
-            }
-            // A thread read through in place of an ended leader may itself have ended, and its
-            // ID gone to a new process: the bytes count only while it is still one of the
-            // process's threads.
-            const bool stillOurs =
-                opened.task() == opened.pid() ||
-                ::access(TaskPath(opened.pid(), opened.task(), "").c_str(), F_OK) == 0;
-            return copied >= 0 && static_cast<std::size_t>(copied) == size && stillOurs;
-        });
+        // The read is made outside the table's lock: one that never returns holds only itself.
+        pid_t pid = 0;
+        pid_t task = 0;
+        const bool mayRead =
+            handles_.With<OpenedProcess>(process, [&](const OpenedProcess& opened) {
+                pid = opened.pid();
+                task = opened.task();
+                return opened.mayRead();
+            });
+        if (!mayRead) {
+            return false;
+        }
+        const iovec local{.iov_base = buffer, .iov_len = size};
+        const iovec remote{
+            .iov_base = reinterpret_cast<void*>(static_cast<std::uintptr_t>(baseAddress)),
+            .iov_len = size};
+        const ssize_t copied = ::process_vm_readv(task, &local, 1, &remote, 1, 0);
+        if (bytesRead != nullptr && copied > 0) {
+            *bytesRead = static_cast<std::uint32_t>(copied);
+        }
+        // A thread read through in place of an ended leader may itself have ended, and its ID
+        // gone to a new process: the bytes count only while it is still one of the process's
+        // threads.
+        const bool stillOurs = task == pid || ::access(TaskPath(pid, task, "").c_str(), F_OK) == 0;
+        return copied >= 0 && static_cast<std::size_t>(copied) == size && stillOurs;
     }
 
     bool CloseHandle(Handle handle) override { return handles_.Remove(handle); }
@@ -687,6 +692,11 @@ public:
         return start;
     }
 
+    // The name is the bytes the system holds, which AnsiToText reads in the locale's character set.
+    std::optional<std::string> SnapshotName(Handle, const PROCESSENTRY32&) override {
+        return std::nullopt;
+    }
+
     std::string AnsiToText(std::string_view bytes) override {
         IconvConverter converter;
         if (!converter.valid()) {
@@ -714,8 +724,9 @@ private:
 }  // namespace
 
 ProcessServices& SystemServices() {
-    static LinuxServices services;
-    return services;
+    // Never destroyed: a read given up on may still be using them as the program ends.
+    static LinuxServices* const services = new LinuxServices;
+    return *services;
 }
 
 }  // namespace kernel

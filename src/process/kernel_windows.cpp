@@ -10,8 +10,8 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 // Where UNICODE is defined, as Qt and Win32 GUI builds define it, these names stand for the
-// wide record and walk functions; the services take the ANSI record, and kernel.h's own
-// PROCESSENTRY32 and Process32First/Next must keep their names.
+// wide record and walk functions; kernel.h's own PROCESSENTRY32 and Process32First/Next must
+// keep their names.
 #undef PROCESSENTRY32
 #undef PPROCESSENTRY32
 #undef LPPROCESSENTRY32
@@ -51,15 +51,44 @@ static_assert(sizeof(PROCESSENTRY32::szExeFile) == sizeof(NativeEntry::szExeFile
     return reinterpret_cast<Handle>(handle);
 }
 
-using ProcessWalk = BOOL(WINAPI*)(HANDLE, NativeEntry*);
+// The UTF-16 record, which holds every name whole; the ANSI one has '?' for what its code page
+// lacks. Both are the same up to the name.
+using WideEntry = ::tagPROCESSENTRY32W;
+static_assert(offsetof(WideEntry, szExeFile) == offsetof(NativeEntry, szExeFile));
 
-// Passes the record through the platform's own type, bytes behind the name included.
-[[nodiscard]] bool Walk(ProcessWalk walk, Handle snapshot, PROCESSENTRY32* entry) {
-    NativeEntry native;
-    std::memcpy(&native, entry, sizeof(native));
-    const bool delivered = walk(Native(snapshot), &native) != FALSE;
-    std::memcpy(entry, &native, sizeof(native));
-    return delivered;
+using WideWalk = BOOL(WINAPI*)(HANDLE, WideEntry*);
+
+[[nodiscard]] std::string Utf8(const wchar_t* wide) {
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1) {
+        return {};
+    }
+    std::string text(static_cast<std::size_t>(length), '\0');
+    if (::WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), length, nullptr, nullptr) == 0) {
+        return {};
+    }
+    text.pop_back();  // its NUL
+    return text;
+}
+
+// Walks by the UTF-16 record and fills the ANSI one as the platform's ANSI walk would: the name in
+// the ANSI code page and its NUL written over the record, the bytes behind it left as they were.
+// `name` receives the name whole.
+[[nodiscard]] bool Walk(WideWalk walk, Handle snapshot, PROCESSENTRY32* entry, std::string& name) {
+    WideEntry wide{};
+    // A record of another size is refused by the platform, as the ANSI walk refuses it.
+    wide.dwSize = entry->dwSize == sizeof(NativeEntry) ? sizeof(WideEntry) : entry->dwSize;
+    if (walk(Native(snapshot), &wide) == FALSE) {
+        return false;
+    }
+    std::memcpy(entry, &wide, offsetof(WideEntry, szExeFile));
+    entry->dwSize = sizeof(NativeEntry);
+    if (::WideCharToMultiByte(CP_ACP, 0, wide.szExeFile, -1, entry->szExeFile,
+                              sizeof(entry->szExeFile), nullptr, nullptr) == 0) {
+        entry->szExeFile[sizeof(entry->szExeFile) - 1] = '\0';
+    }
+    name = Utf8(wide.szExeFile);
+    return true;
 }
 
 // Closes a handle of kernel32's on every path.
@@ -279,11 +308,18 @@ public:
     }
 
     bool Process32First(Handle snapshot, PROCESSENTRY32* entry) override {
-        return Walk(&::Process32First, snapshot, entry);
+        return Delivered(Walk(&::Process32FirstW, snapshot, entry, lastName_), snapshot, *entry);
     }
 
     bool Process32Next(Handle snapshot, PROCESSENTRY32* entry) override {
-        return Walk(&::Process32Next, snapshot, entry);
+        return Delivered(Walk(&::Process32NextW, snapshot, entry, lastName_), snapshot, *entry);
+    }
+
+    std::optional<std::string> SnapshotName(Handle snapshot, const PROCESSENTRY32& entry) override {
+        if (!lastDelivered_ || snapshot != lastSnapshot_ || entry.th32ProcessID != lastProcessId_) {
+            return std::nullopt;
+        }
+        return lastName_;
     }
 
     // The snapshot holds no creation times: each is asked for as the walk delivers its record,
@@ -340,15 +376,28 @@ public:
     }
 
 private:
+    [[nodiscard]] bool Delivered(bool delivered, Handle snapshot, const PROCESSENTRY32& entry) {
+        lastDelivered_ = delivered;
+        lastSnapshot_ = snapshot;
+        lastProcessId_ = entry.th32ProcessID;
+        return delivered;
+    }
+
     // When the last snapshot was taken, on the system's clock of creation times.
     std::uint64_t snapshotTaken_ = 0;
+    // The record last delivered, and its name whole.
+    bool lastDelivered_ = false;
+    Handle lastSnapshot_ = kInvalidHandleValue;
+    std::uint32_t lastProcessId_ = 0;
+    std::string lastName_;
 };
 
 }  // namespace
 
 ProcessServices& SystemServices() {
-    static WindowsServices services;
-    return services;
+    // Never destroyed: a read given up on may still be using them as the program ends.
+    static WindowsServices* const services = new WindowsServices;
+    return *services;
 }
 
 }  // namespace kernel

@@ -204,8 +204,11 @@ ListResult ListProcesses(kernel::ProcessServices& services, TextList& names, Tex
     entry.dwSize = sizeof(entry);
     for (bool more = services.Process32First(snapshot.get(), &entry); more;
          more = services.Process32Next(snapshot.get(), &entry)) {
+        // The ANSI bytes lose what their code page has no character for: '?' stands in for it.
+        const std::optional<std::string> whole = services.SnapshotName(snapshot.get(), entry);
         const std::string text =
-            services.AnsiToText(std::string_view(entry.szExeFile, sizeof(entry.szExeFile)));
+            whole ? *whole
+                  : services.AnsiToText(std::string_view(entry.szExeFile, sizeof(entry.szExeFile)));
         // The separator is searched for after the conversion, so a double-byte character
         // whose second byte is 0x5C does not split the name at a backslash.
         names.Append(NameAfterLastSeparator(CutAtNull(text), services.PathSeparator()));

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -386,6 +388,59 @@ INSTANTIATE_TEST_SUITE_P(Implementations, ProcessServicesContract,
                          [](const testing::TestParamInfo<Implementation>& info) {
                              return info.param.name;
                          });
+
+// A copy of the fixture under another file name, removed again on destruction.
+class FixtureCopy {
+public:
+    explicit FixtureCopy(const std::u8string& name)
+        : path_(std::filesystem::path(testsupport::FixtureProcess::ExecutablePath()).parent_path() /
+                std::filesystem::path(name)) {
+        std::filesystem::copy_file(testsupport::FixtureProcess::ExecutablePath(), path_,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    ~FixtureCopy() {
+        std::error_code error;
+        std::filesystem::remove(path_, error);
+    }
+    FixtureCopy(const FixtureCopy&) = delete;
+    FixtureCopy& operator=(const FixtureCopy&) = delete;
+    [[nodiscard]] std::string path() const {
+        const std::u8string utf8 = path_.u8string();
+        return {utf8.begin(), utf8.end()};
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Korean, Japanese, an emoji beyond the 16-bit plane and Greek: no ANSI code page holds them all.
+constexpr char8_t kWideName[] = u8"한국어テスト😀Ελληνικά.exe";
+
+TEST(ProcessServicesNames, ANameOutsideTheAnsiCodePageIsListedWhole) {
+    const std::string name(std::begin(kWideName), std::end(kWideName) - 1);
+    std::unique_ptr<FixtureCopy> copy;
+    try {
+        copy = std::make_unique<FixtureCopy>(kWideName);
+    } catch (const std::filesystem::filesystem_error& error) {
+        GTEST_SKIP() << "no file of that name can be made here: " << error.what();
+    }
+    const testsupport::FixtureProcess target(copy->path());
+    testsupport::FakeServices fake;
+    // The fake's ANSI bytes have '?' for what their code page lacks, as the platform's have.
+    fake.snapshot = {{static_cast<std::uint32_t>(target.pid()), "C:\\fixture\\???????????.exe",
+                      "C:\\fixture\\" + name}};
+    for (kernel::ProcessServices* services :
+         {static_cast<kernel::ProcessServices*>(&fake), &kernel::SystemServices()}) {
+        const char* what = services == &fake ? "fake" : "system";
+        testsupport::StringList names;
+        testsupport::StringList ids;
+        ASSERT_EQ(ProcessOperation::ListProcesses(*services, names, ids), ListResult::Listed)
+            << what;
+        const auto row = std::find(ids.rows.begin(), ids.rows.end(), std::to_string(target.pid()));
+        ASSERT_NE(row, ids.rows.end()) << what;
+        EXPECT_EQ(names.rows[static_cast<std::size_t>(row - ids.rows.begin())], name) << what;
+    }
+}
 
 struct ReadFailure {
     const char* name;

@@ -140,6 +140,15 @@ bool FakeServices::Process32Next(kernel::Handle snapshotHandle, kernel::PROCESSE
     return snapshotHandle == snapshotHandle_ && Deliver(entry);
 }
 
+std::optional<std::string> FakeServices::SnapshotName(kernel::Handle snapshotHandle,
+                                                      const kernel::PROCESSENTRY32& entry) {
+    if (snapshotHandle != snapshotHandle_ || nextEntry_ == 0 ||
+        (*snapshot)[nextEntry_ - 1].processId != entry.th32ProcessID) {
+        return std::nullopt;
+    }
+    return (*snapshot)[nextEntry_ - 1].name;
+}
+
 std::optional<std::uint64_t> FakeServices::StartTimeOf(std::uint32_t processId) const {
     if (!processes.contains(processId) && !refused.contains(processId)) {
         return std::nullopt;

@@ -25,6 +25,8 @@ public:
     struct Entry {
         std::uint32_t processId;
         std::string exeFile;  // the bytes of szExeFile up to its NUL, in the ANSI code page
+        // The whole name in UTF-8, where the system gives one besides the ANSI bytes.
+        std::optional<std::string> name = std::nullopt;
     };
 
     // Memory of the processes that can be opened, by ID.
@@ -73,6 +75,8 @@ public:
     bool Process32Next(kernel::Handle snapshot, kernel::PROCESSENTRY32* entry) override;
     std::optional<std::uint64_t> SnapshotStartTime(kernel::Handle snapshot,
                                                    const kernel::PROCESSENTRY32& entry) override;
+    std::optional<std::string> SnapshotName(kernel::Handle snapshot,
+                                            const kernel::PROCESSENTRY32& entry) override;
     std::string AnsiToText(std::string_view bytes) override;
     char PathSeparator() const override { return separator; }
     std::optional<std::uint64_t> ProcessStartTime(std::uint32_t processId) override;

@@ -47,6 +47,13 @@ TEST(ListProcesses, FormsNameAndIdRowsInSnapshotOrder) {
          {"TOOL.EXE", "A.EXE"},
          {"20", "21"}},
         {"ID 0", {{0, "Idle"}}, {"Idle"}, {"0"}},
+        // Where the system gives the name whole besides its ANSI bytes, the whole one is listed;
+        // a row given only in the ANSI code page is still converted from it.
+        {"a whole name in place of its ANSI bytes",
+         {{30, "C:\\K\\???.exe", "C:\\K\\\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4.exe"},
+          {31, "\x95\x5C.exe"}},
+         {"\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4.exe", "\xE8\xA1\xA8.exe"},
+         {"30", "31"}},
         {"top bit set gives a negative ID",
          {{0x80000001u, "x"}, {0xFFFFFFFFu, "y"}},
          {"x", "y"},

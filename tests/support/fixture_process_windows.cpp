@@ -38,6 +38,19 @@ private:
 
 }  // namespace
 
+namespace {
+
+[[nodiscard]] std::wstring Wide(const std::string& utf8) {
+    const int length =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    static_cast<void>(::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                            wide.data(), length));
+    return wide;
+}
+
+}  // namespace
+
 FixtureProcess::FixtureProcess() : FixtureProcess(ExecutablePath()) {}
 
 FixtureProcess::FixtureProcess(const std::string& executable)
@@ -57,7 +70,7 @@ FixtureProcess::FixtureProcess(const std::string& executable,
     ::SetHandleInformation(inputWrite.get(), HANDLE_FLAG_INHERIT, 0);
     ::SetHandleInformation(outputRead.get(), HANDLE_FLAG_INHERIT, 0);
 
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = inputRead.get();
@@ -69,8 +82,11 @@ FixtureProcess::FixtureProcess(const std::string& executable,
     for (const std::string& word : commandLine) {
         words += (words.empty() ? "\"" : " \"") + word + "\"";
     }
-    if (!::CreateProcessA(executable.c_str(), words.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                          nullptr, &startup, &started)) {
+    // In UTF-8, as the tests give them: a name may lie outside the ANSI code page.
+    std::wstring wideExecutable = Wide(executable);
+    std::wstring wideWords = Wide(words);
+    if (!::CreateProcessW(wideExecutable.c_str(), wideWords.data(), nullptr, nullptr, TRUE, 0,
+                          nullptr, nullptr, &startup, &started)) {
         Fail("CreateProcess");
     }
     static_cast<void>(::CloseHandle(started.hThread));
