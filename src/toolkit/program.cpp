@@ -5,24 +5,22 @@
 #include <cstdlib>
 
 #include "backend.h"
+#include "queue_look_rule.h"
 
 namespace toolkit {
 
 namespace {
 
-// When the queue was last looked at; ProcessPendingEvents() is a free function, so this lives
-// with it.
-std::chrono::steady_clock::time_point lastLook;
+// ProcessPendingEvents() is a free function, so its rule lives with it.
+QueueLookRule<std::chrono::steady_clock> lookRule(kQueueLookInterval);
 
 }  // namespace
 
 void ProcessPendingEvents() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastLook < kQueueLookInterval) {
-        return;
+    if (lookRule.Due()) {
+        backend::HandlePendingEvents();
+        lookRule.Looked();
     }
-    lastLook = now;
-    backend::HandlePendingEvents();
 }
 
 void EndProgram() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -10,14 +11,38 @@ class Control;
 class Window;
 
 // Runs the handlers of every event that is pending now, nested in the caller, and returns; but
-// only once the clock has moved on by kQueueLookInterval since the last look, and returns at
-// once before. A dump calls this after every byte: a click queued meanwhile is handled at the
-// next look, and the dump stops after that byte.
+// only once kQueueLookInterval has passed since the last look, and returns at once before, most
+// times at the cost of a counter. A dump calls this after every byte: a click queued meanwhile is
+// handled at the next look, and the dump stops after that byte.
 void ProcessPendingEvents();
 // Under Wine a look at an empty queue costs 75-170 us, on Qt about 1 us: looking after each of
 // a million bytes would take most of a dump's time, while a millisecond is too short for anyone
 // to tell.
 inline constexpr std::chrono::microseconds kQueueLookInterval{1000};
+
+// Raised once, from any thread, when work given to a thread of the program's own has ended; the
+// window's thread waits for it. Throws std::system_error where the system cannot make one.
+class Completion {
+public:
+    Completion();
+    ~Completion();
+    Completion(const Completion&) = delete;
+    Completion& operator=(const Completion&) = delete;
+
+    void Raise();
+    // Waits for it up to `timeout`, handling no events; whether it has been raised.
+    [[nodiscard]] bool WaitFor(std::chrono::milliseconds timeout);
+
+    struct Native;
+    [[nodiscard]] Native& native() const { return *native_; }
+
+private:
+    std::unique_ptr<Native> native_;
+};
+
+// Handles the events as they come, nested in the caller, until `done` is raised: true; or until
+// `giveUp()`, asked after the events of each pass, says so: false.
+[[nodiscard]] bool HandleEventsUntil(Completion& done, const std::function<bool()>& giveUp);
 
 // Ends the program at once: every window goes, and nothing that called this resumes.
 [[noreturn]] void EndProgram();

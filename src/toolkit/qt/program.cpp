@@ -1,5 +1,6 @@
 #include "program.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -7,7 +8,9 @@
 #include <QMimeData>
 #include <QStringList>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "backend.h"
 #include "qt/clipboard_manager.h"
@@ -78,6 +81,57 @@ void HandOverClipboard() {
 }
 
 }  // namespace backend
+
+// The thread that raises it wakes the window's thread only while that one waits for it, so that
+// work given up on never touches an event loop that may have gone since.
+struct Completion::Native {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool raised = false;
+    QAbstractEventDispatcher* waiting = nullptr;
+
+    [[nodiscard]] bool Raised() {
+        const std::lock_guard lock(mutex);
+        return raised;
+    }
+    void Waiting(QAbstractEventDispatcher* dispatcher) {
+        const std::lock_guard lock(mutex);
+        waiting = dispatcher;
+    }
+};
+
+Completion::Completion() : native_(std::make_unique<Native>()) {}
+
+Completion::~Completion() = default;
+
+void Completion::Raise() {
+    const std::lock_guard lock(native_->mutex);
+    native_->raised = true;
+    native_->changed.notify_all();
+    if (native_->waiting != nullptr) {
+        native_->waiting->wakeUp();
+    }
+}
+
+bool Completion::WaitFor(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(native_->mutex);
+    return native_->changed.wait_for(lock, timeout, [this] { return native_->raised; });
+}
+
+bool HandleEventsUntil(Completion& done, const std::function<bool()>& giveUp) {
+    Completion::Native& completion = done.native();
+    completion.Waiting(QAbstractEventDispatcher::instance());
+    bool raised = completion.Raised();
+    while (!raised) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        raised = completion.Raised();
+        if (!raised && giveUp()) {
+            break;
+        }
+    }
+    completion.Waiting(nullptr);
+    return raised;
+}
 
 struct Application::Native {
     explicit Native(char* programName) : argv{programName, nullptr}, application(argc, argv) {}

@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include <system_error>
+
 #include "backend.h"
 #include "win32/native.h"
 #include "win32/system.h"
@@ -56,6 +58,49 @@ void HandOverClipboard() {
 }
 
 }  // namespace backend
+
+struct Completion::Native {
+    HANDLE event = nullptr;  // manual reset: it stays raised
+};
+
+Completion::Completion() : native_(std::make_unique<Native>()) {
+    native_->event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (native_->event == nullptr) {
+        throw std::system_error(static_cast<int>(::GetLastError()), std::system_category());
+    }
+}
+
+Completion::~Completion() {
+    static_cast<void>(::CloseHandle(native_->event));
+}
+
+void Completion::Raise() {
+    static_cast<void>(::SetEvent(native_->event));
+}
+
+bool Completion::WaitFor(std::chrono::milliseconds timeout) {
+    return ::WaitForSingleObject(native_->event, static_cast<DWORD>(timeout.count())) ==
+           WAIT_OBJECT_0;
+}
+
+bool HandleEventsUntil(Completion& done, const std::function<bool()>& giveUp) {
+    const HANDLE event = done.native().event;
+    for (;;) {
+        // Input that came before the wait counts too, not only what comes during it.
+        const DWORD woke =
+            ::MsgWaitForMultipleObjectsEx(1, &event, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (woke == WAIT_OBJECT_0) {
+            return true;
+        }
+        backend::HandlePendingEvents();
+        if (::WaitForSingleObject(event, 0) == WAIT_OBJECT_0) {
+            return true;
+        }
+        if (giveUp()) {
+            return false;
+        }
+    }
+}
 
 struct Application::Native {};
 
