@@ -88,16 +88,16 @@ std::optional<std::uint32_t> ParseHexAddress(std::string_view text) {
 
 ReadResult ReadMemory(kernel::ProcessServices& services, std::int32_t processId,
                       std::string addressText, std::int32_t byteCount, std::string& hexText,
-                      AddressDigits digits) {
+                      AddressDigits digits, const ProcessRead& read) {
     if (addressText.empty() || byteCount < 1 || byteCount >= kByteCountLimit) {
         return ReadResult::InvalidArgument;
     }
     const auto size = static_cast<std::size_t>(byteCount);
 
-    std::unique_ptr<std::uint8_t[]> buffer;
+    std::shared_ptr<std::uint8_t[]> buffer;
     std::string hex;
     try {
-        buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        buffer = std::make_shared_for_overwrite<std::uint8_t[]>(size);
         hex.reserve(2 * size);
     } catch (const std::bad_alloc&) {
         return ReadResult::InvalidArgument;
@@ -118,8 +118,12 @@ ReadResult ReadMemory(kernel::ProcessServices& services, std::int32_t processId,
     }
 
     hex.assign(2 * size, '0');
-    std::uint32_t bytesRead = 0;
-    if (!services.ReadProcessMemory(process.get(), *address, buffer.get(), size, &bytesRead)) {
+    const std::optional<bool> copied = read(process.get(), *address, buffer, size);
+    if (!copied) {
+        process.Release();
+        return ReadResult::ReadFailed;
+    }
+    if (!*copied) {
         return ReadResult::ReadFailed;
     }
 
@@ -127,6 +131,19 @@ ReadResult ReadMemory(kernel::ProcessServices& services, std::int32_t processId,
     process.Close();
     hexText = std::move(hex);
     return ReadResult::Success;
+}
+
+ReadResult ReadMemory(kernel::ProcessServices& services, std::int32_t processId,
+                      std::string addressText, std::int32_t byteCount, std::string& hexText,
+                      AddressDigits digits) {
+    return ReadMemory(services, processId, std::move(addressText), byteCount, hexText, digits,
+                      [&services](kernel::Handle process, std::uint64_t address,
+                                  std::shared_ptr<std::uint8_t[]> buffer,
+                                  std::size_t size) -> std::optional<bool> {
+                          std::uint32_t bytesRead = 0;
+                          return services.ReadProcessMemory(process, address, buffer.get(), size,
+                                                            &bytesRead);
+                      });
 }
 
 ReadResult ReadMemory(std::int32_t processId, std::string addressText, std::int32_t byteCount,

@@ -4,6 +4,8 @@
 // Every routine opens and closes what it needs within the one call and keeps nothing between calls.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +41,18 @@ inline constexpr std::int32_t kByteCountLimit = std::int32_t{1} << 30;
                                     std::string addressText, std::int32_t byteCount,
                                     std::string& hexText,
                                     AddressDigits digits = AddressDigits::Eight);
+// The one read of the process's memory that ReadMemory makes, as ReadProcessMemory makes it: true
+// when every byte was read. A caller may make it elsewhere, on a thread of its own, and give up
+// waiting for it: it then answers nothing, and the handle and the buffer are its own to close and
+// let go of once the read has returned.
+using ProcessRead =
+    std::function<std::optional<bool>(kernel::Handle process, std::uint64_t address,
+                                      std::shared_ptr<std::uint8_t[]> buffer, std::size_t size)>;
+// The same, the read made by `read`; a read given up on is ReadFailed.
+[[nodiscard]] ReadResult ReadMemory(kernel::ProcessServices& services, std::int32_t processId,
+                                    std::string addressText, std::int32_t byteCount,
+                                    std::string& hexText, AddressDigits digits,
+                                    const ProcessRead& read);
 [[nodiscard]] ReadResult ReadMemory(std::int32_t processId, std::string addressText,
                                     std::int32_t byteCount, std::string& hexText,
                                     AddressDigits digits = AddressDigits::Eight);

@@ -14,6 +14,9 @@ public:
 
     [[nodiscard]] Handle get() const { return handle_; }
 
+    // Hands the handle on to whoever will close it.
+    void Release() { open_ = false; }
+
     void Close() {
         if (open_) {
             open_ = false;

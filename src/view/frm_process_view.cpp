@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <variant>
 
+#include "background_read.h"
 #include "dump_request.h"
 #include "frm_process_view_layout.h"
 #include "kept_focus.h"
@@ -37,6 +42,10 @@ constexpr int kAddressColumnChars = 10;  // 8 digits and two spaces before the f
     text.erase(0, dropped);
     return text.size() <= kNarrowDigits ? text : std::string();
 }
+
+// A read that ends within this leaves the window as it was, no event handled meanwhile; after it
+// the window handles its events until the read ends or キャンセル gives up on it.
+constexpr std::chrono::milliseconds kReadMoment{50};
 
 // Memory per byte dumped besides the listing box's own: the block's hex text.
 constexpr std::uint64_t kHexTextPerByte = 2;
@@ -164,6 +173,37 @@ bool frmProcessView::StillTheTarget() const {
            services_.ProcessStartTime(static_cast<std::uint32_t>(state_.TargetPid)) == targetStart_;
 }
 
+ProcessOperation::ReadResult frmProcessView::ReadAside(std::string& block,
+                                                       ProcessOperation::AddressDigits digits) {
+    const std::uint64_t cancelClicks = cancelClicks_;
+    const auto readAside = [this, cancelClicks](kernel::Handle process, std::uint64_t address,
+                                                std::shared_ptr<std::uint8_t[]> buffer,
+                                                std::size_t size) -> std::optional<bool> {
+        try {
+            BackgroundRead read(services_, process, address, std::move(buffer), size);
+            if (!read.done().WaitFor(kReadMoment)) {
+                // The first dump's window is not on screen yet: shown, it can at least be ended.
+                if (!IsVisible()) {
+                    Show();
+                }
+                static_cast<void>(toolkit::HandleEventsUntil(
+                    read.done(), [&] { return cancelClicks_ != cancelClicks; }));
+            }
+            return read.Finish();
+        } catch (const std::system_error&) {
+            // Without a thread of its own the read holds the window as long as it takes.
+            std::uint32_t bytesRead = 0;
+            return services_.ReadProcessMemory(process, address, buffer.get(), size, &bytesRead);
+        }
+    };
+    reading_ = true;
+    const ProcessOperation::ReadResult result =
+        ProcessOperation::ReadMemory(services_, state_.TargetPid, state_.AddressText,
+                                     state_.ByteCount, block, digits, readAside);
+    reading_ = false;
+    return result;
+}
+
 void frmProcessView::DumpMemory() {
     using ProcessOperation::ReadResult;
     // A count this process cannot hold is refused before anything is read or allocated; the
@@ -171,14 +211,17 @@ void frmProcessView::DumpMemory() {
     std::string block;
     const ProcessOperation::AddressDigits digits = CurrentRange().digits;
     ReadResult result = ReadResult::OpenFailed;
+    SetBusyPointer(true);
     if (state_.ByteCount > byteCountLimit_.value_or(ByteCountLimit(availableMemory_()))) {
         result = ReadResult::InvalidArgument;
     } else if (StillTheTarget()) {
-        result = ProcessOperation::ReadMemory(services_, state_.TargetPid, state_.AddressText,
-                                              state_.ByteCount, block, digits);
+        result = ReadAside(block, digits);
         if (result == ReadResult::Success && !StillTheTarget()) {
             result = ReadResult::OpenFailed;
         }
+    }
+    if (result != ReadResult::Success) {
+        SetBusyPointer(false);
     }
     // Memory that still runs short ends the dump as a count too large would have: the last
     // block, the listing as it was shown, and the cancel flag all stay.
@@ -205,6 +248,7 @@ void frmProcessView::DumpMemory() {
         rtxtProcessDump.Reserve(extent.characters, extent.lines);
     } catch (const std::bad_alloc&) {
         state_.HexText = std::move(previousBlock);
+        SetBusyPointer(false);
         ShowInvalidArgument(*this);
         return;
     }
@@ -337,6 +381,10 @@ void frmProcessView::DumpPick(const RegionPick& pick) {
 }
 
 void frmProcessView::cmdDump_Click() {
+    // Dumps never nest: while a read runs the window handles its events, but starts no dump.
+    if (reading_) {
+        return;
+    }
     const auto checked = CheckDumpRequest(txtAddress.Text(), txtBytes.Text(), CurrentRange());
     if (const auto* rejection = std::get_if<DumpRejection>(&checked)) {
         toolkit::ShowMessage(*this, rejection->message, rejection->title);

@@ -15,6 +15,7 @@
 #include "listing_writer.h"
 #include "machine_memory.h"
 #include "menu_bar.h"
+#include "process_operation.h"
 #include "rich_text_box.h"
 #include "text_box.h"
 #include "up_down.h"
@@ -88,6 +89,10 @@ private:
     // Whether the target is still the process that was chosen, and not another one that has
     // since been given its ID.
     [[nodiscard]] bool StillTheTarget() const;
+    // ReadMemory with its read of the process made on a thread of its own, the window handling
+    // its events while it waits; a read that キャンセル gives up on fails.
+    [[nodiscard]] ProcessOperation::ReadResult ReadAside(std::string& block,
+                                                         ProcessOperation::AddressDigits digits);
     void DumpMemory();
     // While a listing is written, nothing that would start another dump can be chosen.
     void SetDumpStarters(bool enabled);
@@ -108,7 +113,10 @@ private:
     void DumpPick(const RegionPick& pick) override;
 
     void cmdDump_Click();
-    void cmdCancel_Click() { state_.CancelRequested = true; }
+    void cmdCancel_Click() {
+        state_.CancelRequested = true;
+        ++cancelClicks_;
+    }
     [[noreturn]] void cmdEnd_Click();
 
     const PidSource& selection_;
@@ -124,6 +132,8 @@ private:
     bool wideAddresses_ = false;
     // How many digits the line addresses of the listing shown have.
     ProcessOperation::AddressDigits shownDigits_ = ProcessOperation::AddressDigits::Eight;
+    bool reading_ = false;
+    std::uint64_t cancelClicks_ = 0;
 
     toolkit::Label lbl00;
     toolkit::Label lbl01;

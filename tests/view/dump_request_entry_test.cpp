@@ -135,6 +135,7 @@ TEST_F(DumpRequestEntry, AReDumpWhoseReadFailsKeepsThePreviousListingButStoresTh
     EXPECT_EQ(window_->state().HexText, hex);
     EXPECT_TRUE(controls_->dump.IsEnabled());
     EXPECT_FALSE(controls_->cancel.IsEnabled());
+    EXPECT_EQ(FocusedName(*window_), "cmdDump");
 }
 
 TEST_F(DumpRequestEntry, ACountOfZeroPassesTheTestsAndIsReportedByTheRead) {
@@ -144,6 +145,7 @@ TEST_F(DumpRequestEntry, ACountOfZeroPassesTheTestsAndIsReportedByTheRead) {
     EXPECT_EQ(answerer.seen[0].text, "ReadMemory 関数の引数が不正です");
     EXPECT_EQ(answerer.seen[0].title, "関数呼出エラー");
     EXPECT_EQ(window_->state().ByteCount, 0);
+    EXPECT_EQ(FocusedName(*window_), "cmdDump");
 }
 
 TEST_F(DumpRequestEntry, ACountAboveTheMemoryLimitIsRefusedBeforeAnythingIsRead) {
@@ -238,7 +240,7 @@ TEST_F(DumpRequestEntry, ADumpThatRunsOutOfMemoryEndsWithTheArgumentMessageAndKe
 }
 
 TEST_F(DumpRequestEntry, ACancelClickStopsAReDumpAfterTheCurrentByte) {
-    testsupport::Later(50, [&] {
+    testsupport::OnceWriting(controls_->dump, [&] {
         ASSERT_TRUE(controls_->cancel.IsEnabled());
         testsupport::Click(controls_->cancel);
     });
@@ -278,7 +280,7 @@ TEST_F(DumpRequestEntry, ACancelIsAnsweredWhileTheLastLinesGoIntoTheBox) {
 }
 
 TEST_F(DumpRequestEntry, ADumpAfterACancelledOneWritesItsWholeListing) {
-    testsupport::Later(50, [&] { testsupport::Click(controls_->cancel); });
+    testsupport::OnceWriting(controls_->dump, [&] { testsupport::Click(controls_->cancel); });
     Request("40000000", "1048576");
     ASSERT_TRUE(window_->state().CancelRequested);
 
@@ -552,7 +554,7 @@ TEST_F(DumpRequestEntry, TextAnInputMethodCommitsGoesThroughTheKeyFilters) {
 TEST_F(DumpRequestEntry, EnterInTheByteCountMovesToCancelWhileADumpRuns) {
     std::string focusAfterEnter;
     std::string focusAfterTab;
-    testsupport::Later(0, [&] {
+    testsupport::OnceWriting(controls_->dump, [&] {
         controls_->bytes.Focus();
         testsupport::Press(Key::Return);
         testsupport::ProcessEvents();
@@ -590,7 +592,7 @@ TEST_F(DumpRequestEntry, ASecondKeyDuringAReDumpCancelsIt) {
         controls_->bytes.SetText("1048576");
         controls_->dump.Focus();
         std::string focusDuringDump;
-        testsupport::Later(0, [&] {
+        testsupport::OnceWriting(controls_->dump, [&] {
             focusDuringDump = FocusedName(*window_);
             if (focusDuringDump == "cmdEnd") {
                 // The key would end the test program with the window.

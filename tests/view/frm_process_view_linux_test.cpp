@@ -1,12 +1,16 @@
 // The dump window when the target's process ID is handed to a new process, on Linux, where a
 // test may ask the kernel for an ID.
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -14,18 +18,23 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "driver.h"
 #include "fixture_layout.h"
 #include "fixture_process.h"
 #include "held_child_linux.h"
+#include "hex.h"
 #include "kernel.h"
 #include "process_operation.h"
 #include "string_list.h"
 #include "view_test_support.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr std::uint32_t kMarkerBase = 0x30000000;
 constexpr std::size_t kMarkerSize = 4096;
@@ -236,6 +245,138 @@ TEST(DumpWindowOnLinuxDeathTest, UnderAnAddressSpaceLimitTheListingNeverRunsPast
     const testsupport::FixtureProcess target;
     EXPECT_EXIT(std::_Exit(DumpsUnderAnAddressSpaceLimit(target.pid()) ? 0 : 1),
                 testing::ExitedWithCode(0), "");
+}
+
+// The fixture holding a page whose reads never return while it runs (`mode`); nothing, and why
+// in `why`, where the system gives no such page.
+std::unique_ptr<testsupport::FixtureProcess> StallingTarget(const char* mode, std::string& why) {
+    const std::string path = testsupport::FixtureProcess::ExecutablePath();
+    try {
+        return std::make_unique<testsupport::FixtureProcess>(path,
+                                                             std::vector<std::string>{path, mode});
+    } catch (const std::runtime_error& error) {
+        why = error.what();
+        return nullptr;
+    }
+}
+
+TEST(DumpWindowOnLinux, AReadThatNeverReturnsLeavesTheWindowAnsweringAndCancelGivesItUp) {
+    std::string why;
+    const auto target = StallingTarget(fixture::kStallingRead, why);
+    if (!target) {
+        GTEST_SKIP() << why;
+    }
+    // Should the window stop answering, ending the target ends the read, and the test fails.
+    testsupport::Watchdog watchdog(10s, [pid = target->pid()] { ::kill(pid, SIGKILL); });
+    const testsupport::FixedPid source(target->pid());
+    const auto window = testsupport::OpenView(source);
+    const testsupport::ViewControls controls(*window);
+    ASSERT_EQ(controls.listing.LineCount(), 64);
+    const std::string listing = controls.listing.Text();
+    const std::string hex = window->state().HexText;
+
+    controls.address.SetText(testsupport::Hex8(fixture::kStallBase));
+    controls.bytes.SetText("1024");
+    testsupport::MessageAnswerer answerer;
+    bool answered = false;
+    testsupport::Later(300, [&] {
+        answered = true;
+        EXPECT_TRUE(answerer.seen.empty());
+        EXPECT_TRUE(testsupport::BusyPointerSet(*window));
+        EXPECT_TRUE(controls.listing.IsVisible());
+        EXPECT_EQ(controls.listing.Text(), listing);
+        EXPECT_TRUE(controls.cancel.IsEnabled());
+        testsupport::Click(controls.cancel);
+    });
+    testsupport::Click(controls.dump);
+    EXPECT_FALSE(watchdog.fired()) << "the window answered nothing while the read ran";
+    EXPECT_TRUE(answered) << "the window handled no event while the read ran";
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, "メモリデータの読み込みに失敗しました");
+    EXPECT_EQ(answerer.seen[0].title, "リードエラー");
+    EXPECT_EQ(controls.listing.Text(), listing);
+    EXPECT_TRUE(controls.listing.IsVisible());
+    EXPECT_EQ(window->state().HexText, hex);
+    EXPECT_EQ(controls.dump.Caption(), "再ダンプ");
+    EXPECT_TRUE(controls.dump.IsEnabled());
+    EXPECT_FALSE(controls.cancel.IsEnabled());
+    EXPECT_FALSE(testsupport::BusyPointerSet(*window));
+
+    // The read given up on holds nothing of the window's: the next one is made as usual.
+    controls.address.SetText(testsupport::Hex8(fixture::kKnownBase));
+    testsupport::Click(controls.dump);
+    EXPECT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(window->state().HexText, testsupport::KnownHex(0, 1024));
+}
+
+using DumpWindowOnLinuxDeathTest = testing::Test;
+
+TEST(DumpWindowOnLinuxDeathTest, EndAndTheCloseBoxEndTheProgramWhileAReadNeverReturns) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string why;
+    if (!StallingTarget(fixture::kStallingRead, why)) {
+        GTEST_SKIP() << why;
+    }
+    struct Way {
+        const char* what;
+        const char* mode;
+        bool closeBox;
+    };
+    const Way ways[] = {
+        {"終了 during a re-dump", fixture::kStallingRead, false},
+        {"the close box during a re-dump", fixture::kStallingRead, true},
+        {"終了 during the first dump", fixture::kStallingImage, false},
+        {"the close box during the first dump", fixture::kStallingImage, true},
+    };
+    for (const Way& way : ways) {
+        EXPECT_EXIT(
+            {
+                const auto target = StallingTarget(way.mode, why);
+                if (!target) {
+                    std::fprintf(stderr, "no target: %s\n", why.c_str());
+                    std::exit(3);
+                }
+                const testsupport::Watchdog watchdog(10s, [] {
+                    std::fprintf(stderr, "the window answered nothing for 10 s\n");
+                    std::_Exit(4);
+                });
+                const testsupport::FixedPid source(target->pid());
+                view::frmProcessView window(source);
+                const testsupport::ViewControls controls(window);
+                const bool firstDump = way.mode == std::string(fixture::kStallingImage);
+                const auto endLater = [&] {
+                    testsupport::Later(300, [&] {
+                        // The first dump's window comes on screen, which its read would otherwise
+                        // hold off for good; that dump still cannot be cancelled.
+                        if (firstDump && (!window.IsVisible() || controls.cancel.IsEnabled())) {
+                            std::fprintf(stderr, "the first dump's window is %s\n",
+                                         window.IsVisible() ? "cancellable" : "not shown");
+                            std::exit(5);
+                        }
+                        if (way.closeBox) {
+                            testsupport::CloseBox(window);
+                        } else {
+                            testsupport::Click(controls.end);
+                        }
+                    });
+                };
+                if (firstDump) {
+                    endLater();
+                    window.Show();
+                } else {
+                    window.Show();
+                    testsupport::Activate(window);
+                    controls.address.SetText(testsupport::Hex8(fixture::kStallBase));
+                    endLater();
+                    testsupport::Click(controls.dump);
+                }
+                testsupport::ProcessEvents();
+                std::fprintf(stderr, "the program went on\n");
+                std::exit(6);
+            },
+            testing::ExitedWithCode(0), "")
+            << way.what;
+    }
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(DumpWindow, TabFollowsTheTabOrderPastWhatCannotTakeTheFocus) {
 
     // During a re-dump the listing is hidden, 再ダンプ disabled and キャンセル enabled.
     std::vector<std::string> duringDump;
-    testsupport::Later(0, [&] {
+    testsupport::OnceWriting(controls.dump, [&] {
         controls.address.Focus();
         duringDump = TabWalk(*window, 5);
         testsupport::Click(controls.cancel);

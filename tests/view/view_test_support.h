@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "command_button.h"
@@ -36,6 +40,41 @@ struct FixedPid final : view::PidSource {
     std::optional<std::uint64_t> start;
 };
 
+// Runs `action` on a thread of its own unless it is let go of within `timeout`: what ends a
+// wait that the window, held where it should not be, would never end.
+class Watchdog {
+public:
+    Watchdog(std::chrono::seconds timeout, std::function<void()> action)
+        : thread_([this, timeout, action = std::move(action)] {
+              std::unique_lock lock(mutex_);
+              if (!letGo_.wait_for(lock, timeout, [this] { return done_; })) {
+                  fired_ = true;
+                  action();
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        letGo_.notify_all();
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+    [[nodiscard]] bool fired() {
+        const std::lock_guard lock(mutex_);
+        return fired_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable letGo_;
+    bool done_ = false;
+    bool fired_ = false;
+    std::thread thread_;
+};
+
 // Test suites whose tests share one target process.
 class TargetSuite : public testing::Test {
 protected:
@@ -45,32 +84,57 @@ protected:
 };
 
 // Runs `step` from inside the dump's event processing once the hidden listing box holds at
-// least `lines` lines, looking every millisecond. A dump that ends first, or a listing that
-// stops growing for some seconds, fails the test instead.
+// least `lines` lines, looking every millisecond; the box shows until the read is done. A dump
+// that ends first, or a listing that stops growing for some seconds, fails the test instead.
 inline void OnceTheListingHolds(const toolkit::RichTextBox& listing, int lines,
                                 std::function<void()> step) {
     constexpr int kStalledLooks = 5000;
-    auto look = std::make_shared<std::function<void(int, int)>>();
-    *look = [&listing, lines, step = std::move(step), look](int looksLeft, int seen) {
-        const int held = listing.LineCount();
+    auto look = std::make_shared<std::function<void(int, int, bool)>>();
+    *look = [&listing, lines, step = std::move(step), look](int looksLeft, int seen, bool wrote) {
+        const bool writing = !listing.IsVisible();
+        const int held = writing ? listing.LineCount() : 0;
         // However slow the machine, a listing that still grows has not stalled.
         if (held > seen) {
             looksLeft = kStalledLooks;
         }
-        if (listing.IsVisible() || looksLeft == 0) {
+        if ((wrote && !writing) || looksLeft == 0) {
             ADD_FAILURE() << "the dump ended or stalled before its listing held " << lines
-                          << " lines: it holds " << held;
+                          << " lines: it holds " << listing.LineCount();
             *look = nullptr;
             return;
         }
-        if (held >= lines) {
+        if (writing && held >= lines) {
             step();
             *look = nullptr;
             return;
         }
-        Later(1, [look, looksLeft, held] { (*look)(looksLeft - 1, held); });
+        Later(1, [look, looksLeft, held, writing = wrote || writing] {
+            (*look)(looksLeft - 1, held, writing);
+        });
     };
-    Later(1, [look] { (*look)(kStalledLooks, 0); });
+    Later(1, [look] { (*look)(kStalledLooks, 0, false); });
+}
+
+// Runs `step` from inside the dump's event processing once its listing is being written, past the
+// read however long that took, looking every millisecond. A dump that writes nothing for some
+// seconds fails the test instead.
+inline void OnceWriting(const toolkit::CommandButton& dump, std::function<void()> step) {
+    static constexpr int kLooks = 5000;
+    auto look = std::make_shared<std::function<void(int)>>();
+    *look = [&dump, step = std::move(step), look](int looksLeft) {
+        if (dump.Caption() == "読み込み中です・・・") {
+            step();
+            *look = nullptr;
+            return;
+        }
+        if (looksLeft == 0) {
+            ADD_FAILURE() << "no listing was being written for " << kLooks << " looks";
+            *look = nullptr;
+            return;
+        }
+        Later(1, [look, looksLeft] { (*look)(looksLeft - 1); });
+    };
+    Later(1, [look] { (*look)(kLooks); });
 }
 
 // The listing of `hex` from `start`, built line by line, with CR LF between lines.
