@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <cctype>
@@ -797,6 +798,138 @@ TEST(ListingView, APasteThatCannotHaveItsMemoryLeavesTheText) {
         testsupport::Press({testsupport::Key::Letter, kCtrl, "v"});
         EXPECT_EQ(shown.box.Text(), "0040  4D 5A" + pasted) << c.what;
     }
+}
+
+// The selection shows, as in the edit box, only while the view has the focus.
+TEST(ListingView, TheSelectionIsHiddenWhileTheViewHasNoFocus) {
+    ShownBox shown(kListing);
+    testsupport::ClickAt(shown.box, shown.At(0, 10));
+    testsupport::ClickAt(shown.box, shown.At(0, 15), kShift);
+    ASSERT_EQ(Shown(shown, shown.At(0, 12)), ::GetSysColor(COLOR_HIGHLIGHT));
+    static_cast<void>(::SetFocus(nullptr));
+    EXPECT_EQ(Shown(shown, shown.At(0, 12)), ::GetSysColor(COLOR_WINDOW));
+    shown.box.Focus();
+    EXPECT_EQ(Shown(shown, shown.At(0, 12)), ::GetSysColor(COLOR_HIGHLIGHT));
+}
+
+// What a screen reader asks of a text box, answered as the system's edit box answers it.
+TEST(ListingView, AnswersTheEditBoxsQuestionsOfLinesCharactersAndSelection) {
+    // Lines: "00400000  4D 5A 90" at 0, "00400010  01 02 03" at 20, "00400020  AA BB CC" at 40.
+    ShownBox shown(kListing);
+    const HWND hwnd = shown.hwnd();
+    const auto send = [hwnd](UINT message, WPARAM wParam, LPARAM lParam) {
+        return ::SendMessageW(hwnd, message, wParam, lParam);
+    };
+    EXPECT_EQ(send(EM_GETLINECOUNT, 0, 0), 3);
+    const std::pair<WPARAM, LRESULT> lineOf[] = {{0, 0},  {18, 0}, {19, 0},
+                                                 {20, 1}, {58, 2}, {99, 2}};
+    for (const auto& [at, line] : lineOf) {
+        EXPECT_EQ(send(EM_LINEFROMCHAR, at, 0), line) << at;
+    }
+    const std::pair<WPARAM, LRESULT> lineIndex[] = {{0, 0}, {1, 20}, {2, 40}, {3, -1}};
+    for (const auto& [line, index] : lineIndex) {
+        EXPECT_EQ(send(EM_LINEINDEX, line, 0), index) << line;
+    }
+    EXPECT_EQ(send(EM_LINELENGTH, 25, 0), 18);
+
+    std::vector<wchar_t> buffer(40, L'?');
+    buffer[0] = 40;
+    ASSERT_EQ(send(EM_GETLINE, 1, reinterpret_cast<LPARAM>(buffer.data())), 18);
+    EXPECT_EQ(std::wstring(buffer.data(), 18), L"00400010  01 02 03");
+    buffer[0] = 5;
+    ASSERT_EQ(send(EM_GETLINE, 2, reinterpret_cast<LPARAM>(buffer.data())), 5);
+    EXPECT_EQ(std::wstring(buffer.data(), 5), L"00400");
+    EXPECT_EQ(send(EM_GETLINE, 3, reinterpret_cast<LPARAM>(buffer.data())), 0);
+
+    // The selection, the caret's line, and what the selection's lines hold besides it.
+    send(EM_SETSEL, 30, 43);
+    EXPECT_EQ(send(EM_GETSEL, 0, 0), MAKELRESULT(30, 43));
+    EXPECT_EQ(send(EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0), 1);
+    EXPECT_EQ(send(EM_LINEINDEX, static_cast<WPARAM>(-1), 0), 40);
+    EXPECT_EQ(send(EM_LINELENGTH, static_cast<WPARAM>(-1), 0), (30 - 20) + (58 - 43));
+
+    // Where each character is drawn, and which character is drawn at a point.
+    for (const WPARAM at : {0, 5, 20, 33, 57}) {
+        const LRESULT point = send(EM_POSFROMCHAR, at, 0);
+        ASSERT_NE(point, -1) << at;
+        const int x = static_cast<SHORT>(LOWORD(point)) + 1;
+        const int y = static_cast<SHORT>(HIWORD(point)) + 1;
+        const LRESULT found = send(EM_CHARFROMPOS, 0, MAKELPARAM(x, y));
+        EXPECT_EQ(LOWORD(found), at) << at;
+        EXPECT_EQ(HIWORD(found), send(EM_LINEFROMCHAR, at, 0)) << at;
+    }
+    EXPECT_EQ(send(EM_POSFROMCHAR, 58, 0), -1) << "past the last character";
+    EXPECT_EQ(send(EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
+TEST(ListingView, TheEditBoxsCommandsCopyCutPasteClearReplaceAndUndo) {
+    ShownBox shown("0040  4D 5A");
+    const HWND hwnd = shown.hwnd();
+    const auto send = [hwnd](UINT message, WPARAM wParam, LPARAM lParam) {
+        return ::SendMessageW(hwnd, message, wParam, lParam);
+    };
+    testsupport::SetClipboard("");
+    send(EM_SETSEL, 6, 8);
+    send(WM_COPY, 0, 0);
+    EXPECT_EQ(testsupport::ClipboardText(), "4D");
+    EXPECT_EQ(send(EM_CANUNDO, 0, 0), FALSE);
+    send(WM_CUT, 0, 0);
+    EXPECT_EQ(shown.box.Text(), "0040   5A");
+    EXPECT_EQ(send(EM_CANUNDO, 0, 0), TRUE);
+    EXPECT_EQ(send(WM_UNDO, 0, 0), TRUE);
+    EXPECT_EQ(shown.box.Text(), "0040  4D 5A");
+    send(EM_SETSEL, 9, 11);
+    send(WM_PASTE, 0, 0);
+    EXPECT_EQ(shown.box.Text(), "0040  4D 4D");
+    send(EM_SETSEL, 0, 6);
+    send(WM_CLEAR, 0, 0);
+    EXPECT_EQ(shown.box.Text(), "4D 4D");
+    send(EM_SETSEL, 0, 2);
+    send(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"FF"));
+    EXPECT_EQ(shown.box.Text(), "FF 4D");
+    EXPECT_EQ(send(EM_UNDO, 0, 0), TRUE);
+    EXPECT_EQ(shown.box.Text(), "4D 4D");
+    // Ctrl+Z as well: undoing again does it again.
+    testsupport::Press({testsupport::Key::Letter, kCtrl, "z"});
+    EXPECT_EQ(shown.box.Text(), "FF 4D");
+}
+
+TEST(ListingView, TheSelectionPast65535IsToldThroughItsPointersAsTheEditBoxTellsIt) {
+    const std::string text(70000, 'A');
+    ShownBox shown(text);
+    ::SendMessageW(shown.hwnd(), EM_SETSEL, 10, 70000);
+    DWORD start = 0;
+    DWORD end = 0;
+    EXPECT_EQ(::SendMessageW(shown.hwnd(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                             reinterpret_cast<LPARAM>(&end)),
+              -1);
+    EXPECT_EQ(start, 10u);
+    EXPECT_EQ(end, 70000u);
+}
+
+// Assistive technology takes the view for a text box, whose value is its text.
+TEST(ListingView, IsATextBoxWithItsTextAsValueToAssistiveTechnology) {
+    ShownBox shown("0040  4D 5A\r\n0050  90 00");
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ASSERT_TRUE(SUCCEEDED(com));
+    IAccessible* accessible = nullptr;
+    ASSERT_EQ(
+        ::AccessibleObjectFromWindow(shown.hwnd(), static_cast<DWORD>(OBJID_CLIENT),
+                                     __uuidof(IAccessible), reinterpret_cast<void**>(&accessible)),
+        S_OK);
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    VARIANT role{};
+    EXPECT_EQ(accessible->get_accRole(self, &role), S_OK);
+    EXPECT_EQ(role.vt, VT_I4);
+    EXPECT_EQ(role.lVal, ROLE_SYSTEM_TEXT);
+    BSTR value = nullptr;
+    EXPECT_EQ(accessible->get_accValue(self, &value), S_OK);
+    EXPECT_EQ(std::wstring(value != nullptr ? value : L""), L"0040  4D 5A\r\n0050  90 00");
+    ::SysFreeString(value);
+    accessible->Release();
+    ::CoUninitialize();
 }
 
 }  // namespace

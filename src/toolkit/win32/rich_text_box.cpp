@@ -15,6 +15,7 @@
 #include "listing_model.h"
 #include "twips.h"
 #include "win32/key_hook_filter.h"
+#include "win32/listing_accessible.h"
 #include "win32/native.h"
 
 namespace toolkit {
@@ -38,7 +39,7 @@ constexpr DWORD kHandOverPatience = 1000;
 constexpr UINT_PTR kWithdrawTimer = 1;
 constexpr UINT kWithdrawMilliseconds = 100;
 
-enum Command : UINT { kCut = 1, kCopy, kPaste, kDelete, kSelectAll };
+enum Command : UINT { kCut = 1, kCopy, kPaste, kDelete, kSelectAll, kUndo };
 
 [[nodiscard]] bool Held(int key) {
     return ::GetKeyState(key) < 0;
@@ -189,6 +190,7 @@ struct Listing final : NativeControl {
         if (!Shown()) {
             return;
         }
+        ::NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd, OBJID_CLIENT, CHILDID_SELF);
         Refresh();
         if (scrollToCaret) {
             ScrollToCaret();
@@ -447,8 +449,10 @@ struct Listing final : NativeControl {
         const std::size_t end = std::min(
             text.LineCount(), topLine + static_cast<std::size_t>(
                                             (paint.rcPaint.bottom + lineHeight - 1) / lineHeight));
-        const Position selectionStart = text.SelectionStart();
-        const Position selectionEnd = text.SelectionEnd();
+        // As the edit box, the selection shows only while the view has the focus.
+        const bool focused = ::GetFocus() == hwnd;
+        const Position selectionStart = focused ? text.SelectionStart() : 0;
+        const Position selectionEnd = focused ? text.SelectionEnd() : 0;
         int y = static_cast<int>(first - topLine) * lineHeight;
         for (std::size_t line = first; line < end; ++line, y += lineHeight) {
             const RECT row{client.left, y, client.right, y + lineHeight};
@@ -637,6 +641,13 @@ struct Listing final : NativeControl {
                 text.SelectAll();
                 Moved(false);
                 break;
+            case kUndo:
+                if (text.CanUndo()) {
+                    Changing();
+                    text.Undo();
+                    Changed(true);
+                }
+                break;
             default:
                 break;
         }
@@ -653,6 +664,9 @@ struct Listing final : NativeControl {
         const UINT selection = text.HasSelection() ? MF_ENABLED : MF_GRAYED;
         const UINT paste = ::IsClipboardFormatAvailable(CF_UNICODETEXT) ? MF_ENABLED : MF_GRAYED;
         const UINT all = text.Size() > 0 ? MF_ENABLED : MF_GRAYED;
+        const UINT undo = text.CanUndo() ? MF_ENABLED : MF_GRAYED;
+        static_cast<void>(::AppendMenuW(menu.get(), MF_STRING | undo, kUndo, L"元に戻す(&U)"));
+        static_cast<void>(::AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr));
         static_cast<void>(::AppendMenuW(menu.get(), MF_STRING | selection, kCut, L"切り取り(&T)"));
         static_cast<void>(::AppendMenuW(menu.get(), MF_STRING | selection, kCopy, L"コピー(&C)"));
         static_cast<void>(::AppendMenuW(menu.get(), MF_STRING | paste, kPaste, L"貼り付け(&P)"));
@@ -732,6 +746,9 @@ struct Listing final : NativeControl {
             case 'X':
                 Run(kCut);
                 return true;
+            case 'Z':
+                Run(kUndo);
+                return true;
             default:
                 return false;
         }
@@ -781,6 +798,34 @@ struct Listing final : NativeControl {
             static_cast<void>(::DestroyCaret());
         }
         static_cast<void>(::InvalidateRect(hwnd, nullptr, FALSE));
+    }
+
+    // EM_LINELENGTH: the length of the line that holds `at`; for -1, what the selection's lines
+    // hold besides the selection.
+    [[nodiscard]] std::size_t LineLengthAt(INT_PTR at) const {
+        if (at >= 0) {
+            return text.LineLength(text.LineOf(static_cast<std::size_t>(at)));
+        }
+        const std::size_t first = text.LineOf(text.SelectionStart());
+        const std::size_t last = text.LineOf(text.SelectionEnd());
+        const std::size_t before = text.SelectionStart() - text.LineStart(first);
+        const std::size_t after =
+            text.LineStart(last) + text.LineLength(last) -
+            std::min(text.SelectionEnd(), text.LineStart(last) + text.LineLength(last));
+        return before + after;
+    }
+
+    // EM_GETLINE: line `line` into the buffer whose first word tells its room, with no NUL.
+    [[nodiscard]] LRESULT CopyLine(WPARAM line, LPARAM into) const {
+        if (into == 0 || line >= text.LineCount()) {
+            return 0;
+        }
+        auto* buffer = reinterpret_cast<char16_t*>(into);
+        const std::size_t room = *reinterpret_cast<const WORD*>(into);
+        const std::size_t length = std::min(room, text.LineLength(line));
+        const Position start = text.LineStart(line);
+        text.CopyUnits(start, start + length, buffer);
+        return static_cast<LRESULT>(length);
     }
 
     [[nodiscard]] LRESULT TextInto(WPARAM room, LPARAM into) const {
@@ -835,11 +880,100 @@ struct Listing final : NativeControl {
                 if (lParam != 0) {
                     *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(text.SelectionEnd());
                 }
-                return MAKELRESULT(std::min<std::size_t>(text.SelectionStart(), 0xFFFF),
-                                   std::min<std::size_t>(text.SelectionEnd(), 0xFFFF));
+                // As the edit box: -1 where either end does not fit in 16 bits.
+                if (text.SelectionEnd() > 0xFFFF) {
+                    return -1;
+                }
+                return MAKELRESULT(text.SelectionStart(), text.SelectionEnd());
             case WM_SIZE:
                 Refresh();
                 return 0;
+            case WM_GETOBJECT:
+                if (static_cast<LONG>(lParam) == OBJID_CLIENT) {
+                    if (const LRESULT object = ListingObject(hwnd, wParam); object > 0) {
+                        return object;
+                    }
+                }
+                break;
+            case EM_GETLINECOUNT:
+                return static_cast<LRESULT>(text.LineCount());
+            case EM_LINEFROMCHAR:
+                return static_cast<LRESULT>(
+                    text.LineOf(static_cast<INT_PTR>(wParam) < 0 ? text.SelectionStart() : wParam));
+            case EM_LINEINDEX: {
+                const std::size_t line =
+                    static_cast<INT_PTR>(wParam) < 0 ? text.LineOf(text.Caret()) : wParam;
+                return line < text.LineCount() ? static_cast<LRESULT>(text.LineStart(line)) : -1;
+            }
+            case EM_LINELENGTH:
+                return static_cast<LRESULT>(LineLengthAt(static_cast<INT_PTR>(wParam)));
+            case EM_GETLINE:
+                return CopyLine(wParam, lParam);
+            case EM_GETFIRSTVISIBLELINE:
+                return static_cast<LRESULT>(topLine);
+            case EM_POSFROMCHAR: {
+                // As the edit box: nothing for an index past the last character.
+                if (wParam >= text.Size()) {
+                    return -1;
+                }
+                const POINT at = PointOf(wParam);
+                return MAKELRESULT(static_cast<WORD>(static_cast<SHORT>(at.x)),
+                                   static_cast<WORD>(static_cast<SHORT>(at.y)));
+            }
+            case EM_CHARFROMPOS: {
+                const Position at = PositionAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+                return MAKELRESULT(static_cast<WORD>(at), static_cast<WORD>(text.LineOf(at)));
+            }
+            case EM_GETRECT:
+                if (lParam != 0) {
+                    RECT area = Client();
+                    area.left = margin;
+                    *reinterpret_cast<RECT*>(lParam) = area;
+                }
+                return 0;
+            case EM_LINESCROLL:
+                ScrollTo(static_cast<long long>(topLine) + static_cast<LONG>(lParam),
+                         std::max(0, scrollX + static_cast<int>(static_cast<INT_PTR>(wParam)) *
+                                                   charWidth));
+                return TRUE;
+            case EM_SCROLL: {
+                const std::size_t before = topLine;
+                Scroll(SB_VERT, LOWORD(wParam));
+                const auto moved = static_cast<long long>(topLine) - static_cast<long long>(before);
+                return MAKELRESULT(static_cast<WORD>(static_cast<SHORT>(moved)), TRUE);
+            }
+            case EM_SCROLLCARET:
+                ScrollToCaret();
+                return TRUE;
+            case WM_COPY:
+                Run(kCopy);
+                return 0;
+            case WM_CUT:
+                Run(kCut);
+                return 0;
+            case WM_PASTE:
+                Run(kPaste);
+                return 0;
+            case WM_CLEAR:
+                if (text.HasSelection()) {
+                    Run(kDelete);
+                }
+                return 0;
+            case WM_UNDO:
+            case EM_UNDO: {
+                const bool could = text.CanUndo();
+                Run(kUndo);
+                return could ? TRUE : FALSE;
+            }
+            case EM_CANUNDO:
+                return text.CanUndo() ? TRUE : FALSE;
+            case EM_EMPTYUNDOBUFFER:
+                return 0;
+            case EM_REPLACESEL: {
+                const auto* with = reinterpret_cast<const char16_t*>(lParam);
+                Replace(with != nullptr ? std::u16string_view(with) : std::u16string_view());
+                return 0;
+            }
             case WM_ERASEBKGND:
                 return TRUE;
             case WM_PAINT:
