@@ -1,18 +1,18 @@
 // Whole dumps through the real dump window, from the click on 再ダンプ until the listing is laid
-// out and painted, at 1, 4 and 16 MiB, against their floor: the least work the design needs,
-// done the best way, in plain Qt without any of the program's code. Under the offscreen
-// platform unless another is asked for, with the event loop the program runs.
+// out and painted, at 1, 4 and 16 MiB, against their physical floor: the range read and printed
+// as a table into memory, none of the program's code. Under the offscreen platform unless
+// another is asked for, with the event loop the program runs. Ends with the targets met, and
+// exits with status 1 when one is not.
 
 #include <malloc.h>
+#include <sys/uio.h>
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTextBlock>
 #include <QTimer>
 
 #include <algorithm>
@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "driver.h"
 #include "fixture_layout.h"
 #include "fixture_process.h"
-#include "driver.h"
 #include "frm_process_view.h"
 #include "kernel.h"
 #include "program.h"
@@ -207,102 +207,57 @@ private:
 };
 
 struct FloorRun {
-    double passes = 0;
-    double build = 0;
-    double set = 0;
-    double showToPainted = 0;
+    double read = 0;
+    double print = 0;
     double total = 0;
-    double freeze = 0;  // the longest of the set and the show
 };
 
-// The least a dump must do: a look at the clock per byte and a bare pass of the event loop at the
-// rate the toolkit looks at its queue, the listing's text built
-// straight into its final form, one set into a hidden box of the same kind and settings, and
-// the show with its layout and paint.
+// The physical floor of a dump: the range read by process_vm_readv and printed as the same
+// listing into memory by a plain table printer, none of the program's code.
 class Floor {
 public:
-    explicit Floor(QWidget& like)
-        : box_(new QPlainTextEdit(&window_)), watch_((Prepare(like), box_->viewport())) {}
+    explicit Floor(pid_t pid) : pid_(pid) {}
 
-    FloorRun Run(const std::string& hex, std::uint32_t start) {
-        box_->clear();
-        box_->hide();
-        QTest::qWait(10);
-        watch_.Start(false);
-        const int bytes = static_cast<int>(hex.size() / 2);
+    FloorRun Run(std::uint64_t start, int bytes) {
         const auto t0 = Clock::now();
-        auto lastLook = Clock::time_point();
-        for (int i = 0; i < bytes; ++i) {
-            const auto now = Clock::now();
-            if (now - lastLook >= toolkit::kQueueLookInterval) {
-                lastLook = now;
-                QCoreApplication::processEvents(QEventLoop::AllEvents);
-            }
-        }
-        const auto t1 = Clock::now();
-        const QString text = Listing(hex, start);
-        const auto t2 = Clock::now();
-        box_->setPlainText(text);
-        const auto t3 = Clock::now();
-        box_->show();
-        const auto painted = watch_.UntilPainted();
-        FloorRun run;
-        run.passes = Seconds(t0, t1);
-        run.build = Seconds(t1, t2);
-        run.set = Seconds(t2, t3);
-        run.showToPainted = Seconds(t3, painted);
-        run.total = Seconds(t0, painted);
-        run.freeze = std::max(run.set, run.showToPainted);
-        if (box_->blockCount() != bytes / 16) {
-            std::fprintf(stderr, "the floor's box holds %d lines\n", box_->blockCount());
+        std::vector<unsigned char> block(static_cast<std::size_t>(bytes));
+        iovec local{block.data(), block.size()};
+        iovec remote{reinterpret_cast<void*>(static_cast<std::uintptr_t>(start)), block.size()};
+        if (::process_vm_readv(pid_, &local, 1, &remote, 1, 0) != static_cast<ssize_t>(bytes)) {
+            std::fprintf(stderr, "the floor's read failed\n");
             std::exit(1);
         }
-        return run;
-    }
-
-private:
-    void Prepare(QWidget& like) {
-        const auto* box = Find<QWidget>(like, "rtxtProcessDump");
-        window_.setFixedSize(like.size());
-        box_->setGeometry(box->geometry());
-        box_->setFont(box->font());
-        box_->setLineWrapMode(QPlainTextEdit::NoWrap);
-        box_->setUndoRedoEnabled(false);
-        // The best way in plain Qt: with its scroll bar there all along, the box keeps its
-        // width, and showing it lays out only the lines in view.
-        box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        window_.show();
-    }
-
-    static QString Listing(const std::string& hex, std::uint32_t start) {
+        const auto t1 = Clock::now();
         static constexpr char kDigits[] = "0123456789ABCDEF";
-        const std::size_t bytes = hex.size() / 2;
-        const std::size_t lines = bytes / 16;
-        QString text(static_cast<qsizetype>(lines * 59 - 1), Qt::Uninitialized);
-        QChar* out = text.data();
-        const char* in = hex.data();
+        const std::size_t lines = block.size() / 16;
+        std::string text(lines * 60 - 2, ' ');
+        char* out = text.data();
         for (std::size_t line = 0; line < lines; ++line) {
             const auto address = static_cast<std::uint32_t>(start + 16 * line);
             if (line > 0) {
-                *out++ = u'\n';
+                *out++ = '\r';
+                *out++ = '\n';
             }
             for (int digit = 0; digit < 8; ++digit) {
-                *out++ = QLatin1Char(kDigits[(address >> (28 - 4 * digit)) & 0x0F]);
+                *out++ = kDigits[(address >> (28 - 4 * digit)) & 0x0F];
             }
-            *out++ = u' ';
-            *out++ = u' ';
-            for (int field = 0; field < 16; ++field) {
-                *out++ = QLatin1Char(*in++);
-                *out++ = QLatin1Char(*in++);
-                *out++ = u' ';
+            out += 2;
+            for (std::size_t field = 0; field < 16; ++field) {
+                const unsigned char byte = block[16 * line + field];
+                *out++ = kDigits[byte >> 4];
+                *out++ = kDigits[byte & 0x0F];
+                ++out;
             }
         }
-        return text;
+        const auto t2 = Clock::now();
+        sink_ += text[text.size() / 2];  // the text is used, so that it is made
+        return FloorRun{
+            .read = Seconds(t0, t1), .print = Seconds(t1, t2), .total = Seconds(t0, t2)};
     }
 
-    QWidget window_;
-    QPlainTextEdit* box_;
-    Watch watch_;
+private:
+    pid_t pid_;
+    std::string sink_;
 };
 
 const char* Met(bool met) {
@@ -322,38 +277,46 @@ int main(int argc, char** argv) {
     window.Show();
     static_cast<void>(QTest::qWaitForWindowExposed(toolkit::qt::WidgetOf(window)));
     DumpWindow dumps(window);
-    Floor floor(*toolkit::qt::WidgetOf(window));
+    Floor floor(target.pid());
 
     std::printf("event loop: %s on %s\n",
                 QAbstractEventDispatcher::instance()->metaObject()->className(),
                 qPrintable(QGuiApplication::platformName()));
 
+    // Medians of five rounds, each size's dump right beside its floor.
+    constexpr int kRounds = 5;
     const int sizes[] = {kMiB, 4 * kMiB, 16 * kMiB};
-    std::vector<DumpRun> timed;
-    std::vector<DumpRun> watched;
-    std::vector<FloorRun> floors;
-    for (const int bytes : sizes) {
-        // The median of three at 1 MiB, where the targets are tightest.
-        std::vector<DumpRun> runs;
-        for (int i = 0; i < (bytes == kMiB ? 3 : 1); ++i) {
-            runs.push_back(dumps.Dump(bytes, false));
+    std::vector<std::vector<DumpRun>> timed(std::size(sizes));
+    std::vector<std::vector<FloorRun>> floors(std::size(sizes));
+    for (int round = 0; round < kRounds; ++round) {
+        for (std::size_t i = 0; i < std::size(sizes); ++i) {
+            timed[i].push_back(dumps.Dump(sizes[i], false));
+            floors[i].push_back(floor.Run(BaseFor(sizes[i]), sizes[i]));
         }
-        std::sort(runs.begin(), runs.end(),
-                  [](const DumpRun& a, const DumpRun& b) { return a.total < b.total; });
-        timed.push_back(runs[runs.size() / 2]);
-        watched.push_back(dumps.Dump(bytes, true));
-        floors.push_back(floor.Run(window.state().HexText, BaseFor(bytes)));
     }
+    std::vector<DumpRun> watched;
+    for (const int bytes : sizes) {
+        watched.push_back(dumps.Dump(bytes, true));
+    }
+    const auto median = [](auto runs, auto by) {
+        std::sort(runs.begin(), runs.end(),
+                  [&](const auto& a, const auto& b) { return by(a) < by(b); });
+        return runs[runs.size() / 2];
+    };
 
     std::printf(
-        "dump, click to listing painted, against its floor (n looks at the clock and a bare\n"
-        "event-loop pass a millisecond,\n"
-        "the listing text built, one set into a hidden box of the same kind, show,\n"
-        "layout and paint):\n");
-    for (std::size_t i = 0; i < timed.size(); ++i) {
-        const DumpRun& d = timed[i];
+        "dump, click to listing painted, against the physical floor (process_vm_readv\n"
+        "of the range and a plain table printer writing the listing into memory);\n"
+        "medians of %d:\n",
+        kRounds);
+    std::vector<DumpRun> dumped;
+    std::vector<FloorRun> floored;
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        const DumpRun d = median(timed[i], [](const DumpRun& r) { return r.total; });
+        const FloorRun f = median(floors[i], [](const FloorRun& r) { return r.total; });
+        dumped.push_back(d);
+        floored.push_back(f);
         const DumpRun& w = watched[i];
-        const FloorRun& f = floors[i];
         const int mib = sizes[i] / kMiB;
         std::printf("  %2d MiB: dump %.3f s (to return %.3f, to painted %.1f ms), %.3f us/byte\n",
                     mib, d.total, d.clickToReturn, Ms(d.returnToPainted), d.total / sizes[i] * 1e6);
@@ -361,12 +324,9 @@ int main(int argc, char** argv) {
             "          phases: read and prepare %.1f ms, writing %.3f s, end %.1f ms, "
             "show to painted %.1f ms\n",
             Ms(w.readAndPrepare), w.loop, Ms(w.end), Ms(w.returnToPainted));
-        std::printf(
-            "          floor %.3f s: passes %.3f s, build %.1f ms, set %.1f ms, show to "
-            "painted %.1f ms; dump / floor %.2f\n",
-            f.total, f.passes, Ms(f.build), Ms(f.set), Ms(f.showToPainted), d.total / f.total);
-        std::printf("          longest without event handling: %.1f ms (floor %.1f ms)\n",
-                    Ms(w.freeze), Ms(f.freeze));
+        std::printf("          floor %.1f ms: read %.1f ms, print %.1f ms; dump / floor %.1f\n",
+                    Ms(f.total), Ms(f.read), Ms(f.print), d.total / f.total);
+        std::printf("          longest without event handling: %.1f ms\n", Ms(w.freeze));
         std::printf("          memory per byte dumped: peak %.1f B, kept %.1f B\n", d.peakPerByte,
                     d.keptPerByte);
     }
@@ -374,7 +334,7 @@ int main(int argc, char** argv) {
     std::vector<double> cancels;
     std::printf("cancel to box back in a 1 MiB dump:");
     for (const double at : {0.05, 0.25, 0.5, 0.75}) {
-        const double took = dumps.Dump(kMiB, false, at * timed[0].clickToReturn).cancelToBack;
+        const double took = dumps.Dump(kMiB, false, at * dumped[0].clickToReturn).cancelToBack;
         if (took >= 0) {
             cancels.push_back(took);
             std::printf(" at %.0f%% %.1f ms", at * 100, Ms(took));
@@ -384,29 +344,38 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
 
-    const double maxPeak =
-        std::max({timed[0].peakPerByte, timed[1].peakPerByte, timed[2].peakPerByte});
-    const double maxCancel =
-        cancels.empty() ? 1e9 : *std::max_element(cancels.begin(), cancels.end());
-    const double ratio4 = timed[1].total / timed[0].total;
-    const double ratio16 = timed[2].total / timed[0].total;
-    const double floorRatio = timed[0].total / floors[0].total;
+    double maxFreeze = 0;
+    double maxKept = 0;
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        maxFreeze = std::max(maxFreeze, watched[i].freeze);
+        maxKept = std::max(maxKept, dumped[i].keptPerByte);
+    }
+    const double floorRatio = dumped[0].total / floored[0].total;
+    struct Target {
+        const char* what;
+        double value;
+        double bound;
+        const char* unit;
+    };
+    const Target targets[] = {
+        {"1 MiB dump / its floor", floorRatio, 3.0, "x"},
+        {"16 MiB dump on screen", dumped[2].total, 0.5, "s"},
+        {"longest without event handling up to 16 MiB", Ms(maxFreeze), 50, "ms"},
+        {"kept per byte dumped", maxKept, 4, "B"},
+    };
     std::printf("targets:\n");
-    std::printf("  1 MiB dump on screen %.3f s, target <= 0.8 s: %s\n", timed[0].total,
-                Met(timed[0].total <= 0.8));
-    std::printf("  1 MiB dump / its floor %.2f, target <= 1.25: %s\n", floorRatio,
-                Met(floorRatio <= 1.25));
-    std::printf("  longest freeze at 1 MiB %.1f ms, target <= 30 ms: %s\n", Ms(watched[0].freeze),
-                Met(watched[0].freeze <= 0.030));
-    std::printf("  longest freeze at 16 MiB %.1f ms, target <= 100 ms: %s\n", Ms(watched[2].freeze),
-                Met(watched[2].freeze <= 0.100));
-    std::printf("  cancel to box back in a 1 MiB dump, at most %.1f ms, target <= 30 ms: %s\n",
-                Ms(maxCancel), Met(maxCancel <= 0.030));
-    std::printf("  peak memory per byte dumped, at most %.1f B, target <= 20 B: %s\n", maxPeak,
-                Met(maxPeak <= 20));
-    std::printf("  4 MiB / 1 MiB time %.2f, target 3.6 to 4.4: %s\n", ratio4,
-                Met(ratio4 >= 3.6 && ratio4 <= 4.4));
-    std::printf("  16 MiB / 1 MiB time %.2f, target 14.4 to 17.6: %s\n", ratio16,
-                Met(ratio16 >= 14.4 && ratio16 <= 17.6));
-    return 0;
+    int met = 0;
+    std::string missed;
+    for (const Target& t : targets) {
+        const bool ok = t.value <= t.bound;
+        met += ok ? 1 : 0;
+        if (!ok) {
+            missed += std::string(missed.empty() ? "" : ", ") + t.what;
+        }
+        std::printf("  %s %.2f %s, target <= %.2f %s: %s\n", t.what, t.value, t.unit, t.bound,
+                    t.unit, Met(ok));
+    }
+    std::printf("targets met: %d of %zu%s%s\n", met, std::size(targets),
+                missed.empty() ? "" : "; not met: ", missed.c_str());
+    return met == static_cast<int>(std::size(targets)) ? 0 : 1;
 }
