@@ -86,15 +86,53 @@ TEST(ListingCopy, OutlivesItsModel) {
     EXPECT_EQ(copy->Utf8(), "00400000  4D 5A ");
 }
 
+// A pair is whole wherever the pieces of the text part its halves; a half alone is U+FFFD, in
+// the copy's UTF-8 and in the units made again from it.
 TEST(ListingCopy, LoneSurrogatesComeOutAsReplacementCharacters) {
-    ListingModel model;
-    model.SetText("AB");
-    model.Select(1, 1);
-    model.ReplaceSelection(std::u16string(1, char16_t{0xD83D}));
-    model.SelectAll();
-    EXPECT_EQ(model.CopySelection()->Utf8(),
-              "A\xEF\xBF\xBD"
-              "B");
+    const std::string hex = "4D5A";
+    const struct {
+        const char* what;
+        void (*write)(ListingModel&, const std::string& hex);
+        std::string utf8;
+        std::u16string units;
+    } cases[] = {
+        {"a high surrogate between letters",
+         [](ListingModel& model, const std::string&) {
+             model.SetText("AB");
+             model.Select(1, 1);
+             model.ReplaceSelection(u"\xD83D");
+         },
+         "A\xEF\xBF\xBD"
+         "B",
+         u"A\uFFFDB"},
+        {"a high surrogate before a dump's text",
+         [](ListingModel& model, const std::string& hex) {
+             model.BeginDump(hex, 0x00400000, 8);
+             model.SetDumpWritten(2);
+             model.Select(0, 0);
+             model.ReplaceSelection(u"\xD83D");
+         },
+         "\xEF\xBF\xBD\r\n00400000  4D 5A ", u"\uFFFD\r\n00400000  4D 5A "},
+        {"the halves of a pair typed in the other order",
+         [](ListingModel& model, const std::string&) {
+             model.SetText("AB");
+             model.Select(1, 1);
+             model.ReplaceSelection(u"\xDE00");
+             model.Select(1, 1);
+             model.ReplaceSelection(u"\xD83D");
+         },
+         "A\xF0\x9F\x98\x80"
+         "B",
+         u"A\U0001F600B"},
+    };
+    for (const auto& c : cases) {
+        ListingModel model;
+        c.write(model, hex);
+        model.SelectAll();
+        const std::shared_ptr<listing::ListingCopy> copy = model.CopySelection();
+        EXPECT_EQ(copy->Utf8(), c.utf8) << c.what;
+        EXPECT_EQ(copy->Utf16(), c.units) << c.what;
+    }
 }
 
 }  // namespace
