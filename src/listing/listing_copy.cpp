@@ -1,7 +1,5 @@
 #include "listing_copy.h"
 
-#include <optional>
-
 #include "utf8.h"
 
 namespace listing {
@@ -28,17 +26,7 @@ std::u16string ListingCopy::Utf16() const {
         return units;
     }
     units.reserve(utf8_.size());
-    for (std::string_view rest(utf8_); !rest.empty();) {
-        const std::optional<utf8::Decoded> next = utf8::DecodeFirst(rest);
-        const char32_t code = next ? next->character : 0xFFFD;
-        if (code >= 0x10000) {
-            units += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-            units += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-            units += static_cast<char16_t>(code);
-        }
-        rest.remove_prefix(next ? next->length : 1);
-    }
+    utf8::ToUtf16(utf8_, [&units](char16_t unit) { units += unit; });
     return units;
 }
 

@@ -3,39 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include "utf8.h"
+
 namespace listing {
-
-namespace {
-
-[[nodiscard]] bool IsHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-[[nodiscard]] bool IsLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-void PutUtf8(char32_t code, std::string& out) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-}  // namespace
 
 PieceTable::PieceTable() : sources_(std::make_shared<Sources>()) {}
 
@@ -129,40 +99,26 @@ void PieceTable::CopyTo(std::size_t from, std::size_t to, char16_t* out) const {
 }
 
 void PieceTable::AppendUtf8(std::size_t from, std::size_t to, std::string& out) const {
+    const auto write = [&out](char32_t c) {
+        char bytes[4];
+        out.append(bytes, utf8::Encode(c, bytes));
+    };
     // A pair is taken whole even where a piece ends between its halves.
-    char16_t high = 0;
-    auto alone = [&] {
-        if (high != 0) {
-            PutUtf8(kReplacement, out);
-            high = 0;
-        }
-    };
-    auto put = [&](char16_t unit) {
-        if (high != 0 && IsLowSurrogate(unit)) {
-            PutUtf8(0x10000 + ((char32_t{high} - 0xD800) << 10) + (unit - 0xDC00), out);
-            high = 0;
-            return;
-        }
-        alone();
-        if (IsHighSurrogate(unit)) {
-            high = unit;
-        } else {
-            PutUtf8(IsLowSurrogate(unit) ? kReplacement : unit, out);
-        }
-    };
+    utf8::FromUtf16 reader;
     ForEachStretch(from, to, [&](const Piece& piece, std::size_t begin, std::size_t end) {
         if (piece.added) {
             for (std::size_t at = begin; at < end; ++at) {
-                put(sources_->added[at]);
+                reader.Read(sources_->added[at], write);
             }
         } else {
-            alone();
+            // A dump's text is ASCII: a surrogate before it has no other half.
+            reader.Finish(write);
             const std::size_t at = out.size();
             out.resize(at + (end - begin));
             sources_->dump->CopyTo(begin, end, out.data() + at);
         }
     });
-    alone();
+    reader.Finish(write);
 }
 
 std::size_t PieceTable::BreaksBefore(std::size_t position) const {
