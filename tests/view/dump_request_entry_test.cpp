@@ -416,6 +416,11 @@ TEST_F(DumpRequestEntry, TheKeyFiltersOfTheThreeBoxes) {
         // Ctrl+H, Ctrl+M, Ctrl+J and Ctrl+I type backspace, a carriage return (Enter's 13), a
         // line feed and a tab, judged as typed.
         {"ctrl+h deletes as backspace", "txtAddress", "123", {Typed("h", ctrl)}, "12"},
+        {"ctrl+backspace deletes as backspace",
+         "txtAddress",
+         "4000",
+         {Pressed(Key::Backspace, ctrl)},
+         "400"},
         {"ctrl+m moves on as enter",
          "txtAddress",
          "400000",
@@ -478,6 +483,11 @@ TEST_F(DumpRequestEntry, TheKeyFiltersOfTheThreeBoxes) {
         {"ctrl+j breaks no line", "rtxtProcessDump", "AB", {Typed("j", ctrl)}, "AB"},
         {"ctrl+i types no tab", "rtxtProcessDump", "AB", {Typed("i", ctrl)}, "AB"},
         {"ctrl+h deletes as backspace", "rtxtProcessDump", "AB", {Typed("h", ctrl)}, "A"},
+        {"ctrl+backspace deletes as backspace",
+         "rtxtProcessDump",
+         "AB",
+         {Pressed(Key::Backspace, ctrl)},
+         "A"},
     };
     // Keys that type nothing into any of the boxes, however the character came about.
     const Modifiers ctrlKeypad{.ctrl = true, .keypad = true};

@@ -113,9 +113,12 @@ bool KeyHookFilter::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     // A control character typed with Ctrl reaches the box as its own key with nothing held,
-    // Backspace or Enter: the boxes act upon those keys, not upon the chords.
-    const bool chord = *code < 0x20 && key.key() != Qt::Key_Backspace &&
-                       key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter;
+    // Backspace or Enter: the boxes act upon those keys, not upon the chords. Ctrl+Backspace
+    // would delete a word; let through, it deletes a character, as on Windows.
+    const bool ctrlBackspace =
+        key.key() == Qt::Key_Backspace && (key.modifiers() & Qt::ControlModifier) != 0;
+    const bool chord = ctrlBackspace || (*code < 0x20 && key.key() != Qt::Key_Backspace &&
+                                         key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter);
     const int replaced = hook_(*code);
     if (replaced == *code && !chord) {
         return false;
