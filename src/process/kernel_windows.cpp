@@ -58,16 +58,17 @@ static_assert(offsetof(WideEntry, szExeFile) == offsetof(NativeEntry, szExeFile)
 
 using WideWalk = BOOL(WINAPI*)(HANDLE, WideEntry*);
 
-[[nodiscard]] std::string Utf8(const wchar_t* wide) {
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1) {
+[[nodiscard]] std::string ToUtf8(std::wstring_view wide) {
+    if (wide.empty()) {
         return {};
     }
-    std::string text(static_cast<std::size_t>(length), '\0');
-    if (::WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), length, nullptr, nullptr) == 0) {
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                             nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+    if (length <= 0 || ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                             text.data(), length, nullptr, nullptr) == 0) {
         return {};
     }
-    text.pop_back();  // its NUL
     return text;
 }
 
@@ -87,7 +88,7 @@ using WideWalk = BOOL(WINAPI*)(HANDLE, WideEntry*);
                               sizeof(entry->szExeFile), nullptr, nullptr) == 0) {
         entry->szExeFile[sizeof(entry->szExeFile) - 1] = '\0';
     }
-    name = Utf8(wide.szExeFile);
+    name = ToUtf8(wide.szExeFile);
     return true;
 }
 
@@ -116,20 +117,6 @@ private:
 
 // Where a 32-bit process's user space ends without the large address flag.
 constexpr std::uint64_t kUserEnd32 = 0x8000'0000;
-
-[[nodiscard]] std::string ToUtf8(const std::wstring& wide) {
-    if (wide.empty()) {
-        return {};
-    }
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                             nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-    if (length <= 0 || ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                             text.data(), length, nullptr, nullptr) == 0) {
-        return {};
-    }
-    return text;
-}
 
 // The system names a mapped file by its device ("\Device\HarddiskVolume3\..."); its users know
 // it by its drive letter.
@@ -341,15 +328,8 @@ public:
             ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, wide.data(), wideLength) == 0) {
             return std::string(bytes);
         }
-        const int textLength = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr,
-                                                     0, nullptr, nullptr);
-        std::string text(static_cast<std::size_t>(textLength), '\0');
-        if (textLength == 0 ||
-            ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, text.data(), textLength,
-                                  nullptr, nullptr) == 0) {
-            return std::string(bytes);
-        }
-        return text;
+        std::string text = ToUtf8(wide);
+        return text.empty() ? std::string(bytes) : text;
     }
 
     char PathSeparator() const override { return '\\'; }
