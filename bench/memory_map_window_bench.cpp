@@ -79,5 +79,5 @@ int main(int argc, char** argv) {
         rows, first, median, times.front());
     std::printf("  median / 100 ms target %.3f: %s\n", median / 100.0,
                 median <= 100.0 ? "met" : "missed");
-    return 0;
+    return median <= 100.0 ? 0 : 1;
 }
