@@ -212,6 +212,9 @@ void frmProcessView::DumpMemory() {
     const ProcessOperation::AddressDigits digits = CurrentRange().digits;
     ReadResult result = ReadResult::OpenFailed;
     SetBusyPointer(true);
+    // The window answers events while the read runs: nothing that would start a dump may be
+    // chosen meanwhile, no more than while the listing is written.
+    SetDumpStarters(false);
     if (state_.ByteCount > byteCountLimit_.value_or(ByteCountLimit(availableMemory_()))) {
         result = ReadResult::InvalidArgument;
     } else if (StillTheTarget()) {
@@ -222,6 +225,7 @@ void frmProcessView::DumpMemory() {
     }
     if (result != ReadResult::Success) {
         SetBusyPointer(false);
+        SetDumpStarters(true);
     }
     // Memory that still runs short ends the dump as a count too large would have: the last
     // block, the listing as it was shown, and the cancel flag all stay.
@@ -249,6 +253,7 @@ void frmProcessView::DumpMemory() {
     } catch (const std::bad_alloc&) {
         state_.HexText = std::move(previousBlock);
         SetBusyPointer(false);
+        SetDumpStarters(true);
         ShowInvalidArgument(*this);
         return;
     }

@@ -16,8 +16,11 @@
 
 #include "driver.h"
 #include "fixture_layout.h"
+#include "frm_memory_map.h"
 #include "hex.h"
 #include "kernel.h"
+#include "list_view.h"
+#include "menu_bar.h"
 #include "view_test_support.h"
 
 namespace {
@@ -185,6 +188,66 @@ TEST_F(HeldRead, CancelGivesUpAReadThatDoesNotReturnAndTheReadLetsGoOfItsHandleW
     EXPECT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(window.state().HexText, testsupport::KnownHex(0, 1024));
     EXPECT_EQ(services.OpenHandles(), 1);
+}
+
+// While the read runs the window answers its events, but nothing that would start another
+// dump can be chosen: not the map, not 64 ビット アドレス, not a pick in a map already open,
+// which would put its region into the boxes while the listing shown is of another.
+TEST_F(HeldRead, NothingThatStartsADumpCanBeChosenWhileTheReadRuns) {
+    HoldingServices services(fixture::kKnownBase + 0x1000);
+    testsupport::Watchdog watchdog(10s, [&] { services.LetGo(); });
+    const FixedPid source = TargetPid();
+    view::frmProcessView window(source, services);
+    window.Show();
+    testsupport::Activate(window);
+    const ViewControls controls(window);
+    testsupport::PressAll({{testsupport::Key::Alt, {}, {}},
+                           {testsupport::Key::Letter, {}, "v"},
+                           {testsupport::Key::Letter, {}, "m"}});
+    testsupport::ProcessEvents();
+    view::frmMemoryMap* map = window.memoryMap();
+    ASSERT_TRUE(map != nullptr && map->IsVisible()) << "the menu opened no memory map";
+    auto& regions = testsupport::Find<toolkit::ListView>(*map, "lvwRegions");
+    int known = -1;
+    for (std::size_t row = 0; row < map->map()->size(); ++row) {
+        if (map->map()->region(row).start == fixture::kKnownBase) {
+            known = static_cast<int>(row);
+        }
+    }
+    ASSERT_GE(known, 0);
+    testsupport::Activate(window);
+
+    const std::string held = testsupport::Hex8(fixture::kKnownBase + 0x1000);
+    controls.address.SetText(held);
+    controls.bytes.SetText("1024");
+    MessageAnswerer answerer;
+    struct Seen {
+        bool map = true, wide = true, picks = true;
+    };
+    std::optional<Seen> during;
+    testsupport::Later(300, [&] {
+        during = Seen{testsupport::FindMenuItem(window, "メモリマップ(&M)...").IsEnabled(),
+                      testsupport::FindMenuItem(window, "64 ビット アドレス(&W)").IsEnabled(),
+                      regions.IsEnabled()};
+        testsupport::ClickRow(regions, known, true);
+        testsupport::ProcessEvents();
+        testsupport::Activate(window);
+        testsupport::Click(controls.cancel);
+    });
+    testsupport::Click(controls.dump);
+    EXPECT_FALSE(watchdog.fired()) << "the window answered nothing while the read ran";
+    ASSERT_TRUE(during.has_value()) << "the window handled no event while the read ran";
+    EXPECT_FALSE(during->map);
+    EXPECT_FALSE(during->wide);
+    EXPECT_FALSE(during->picks);
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].title, "リードエラー");
+    EXPECT_EQ(controls.address.Text(), held);
+    EXPECT_EQ(controls.bytes.Text(), "1024");
+    EXPECT_EQ(window.state().AddressText, held);
+    // And all of it again once the read has ended.
+    EXPECT_TRUE(testsupport::FindMenuItem(window, "メモリマップ(&M)...").IsEnabled());
+    EXPECT_TRUE(regions.IsEnabled());
 }
 
 using HeldReadDeathTest = HeldRead;
