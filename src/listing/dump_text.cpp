@@ -20,16 +20,6 @@ DumpText::DumpText(std::string_view hex, std::uint64_t startAddress, int address
       digits_(std::clamp(addressDigits, 1, kMostDigits)),
       stride_(static_cast<std::size_t>(digits_) + 4 + kBytesPerLine * kFieldSize) {}
 
-void DumpText::SetWritten(std::size_t bytes) {
-    written_ = std::min(bytes, hex_.size() / 2);
-}
-
-std::size_t DumpText::SizeOf(std::size_t bytes) const {
-    const std::size_t partial = bytes % kBytesPerLine;
-    const std::size_t head = stride_ - kBytesPerLine * kFieldSize;
-    return bytes / kBytesPerLine * stride_ + (partial > 0 ? head + partial * kFieldSize : 0);
-}
-
 char DumpText::At(std::size_t offset) const {
     const std::size_t line = offset / stride_;
     const std::size_t at = offset % stride_;

@@ -15,10 +15,14 @@ public:
     // `hex` (two characters a byte) must outlive this text and stay as it is.
     DumpText(std::string_view hex, std::uint64_t startAddress, int addressDigits);
 
-    // Advances the text to `bytes` bytes, no further than the hex text holds.
-    void SetWritten(std::size_t bytes);
+    // Advances the text to `bytes` bytes, no further than the hex text holds. Inline: a dump
+    // calls it once a byte.
+    void SetWritten(std::size_t bytes) {
+        written_ = bytes < hex_.size() / 2 ? bytes : hex_.size() / 2;
+        size_ = SizeOf(written_);
+    }
     [[nodiscard]] std::size_t Written() const { return written_; }
-    [[nodiscard]] std::size_t Size() const { return SizeOf(written_); }
+    [[nodiscard]] std::size_t Size() const { return size_; }
 
     [[nodiscard]] char At(std::size_t offset) const;
     // The characters [from, to) into `out`, which has room for them.
@@ -32,7 +36,12 @@ public:
     [[nodiscard]] int AddressDigits() const { return digits_; }
 
 private:
-    [[nodiscard]] std::size_t SizeOf(std::size_t bytes) const;
+    [[nodiscard]] std::size_t SizeOf(std::size_t bytes) const {
+        constexpr std::size_t kBytesPerLine = 16;
+        const std::size_t partial = bytes % kBytesPerLine;
+        const std::size_t head = stride_ - kBytesPerLine * 3;
+        return bytes / kBytesPerLine * stride_ + (partial > 0 ? head + partial * 3 : 0);
+    }
     // Line `line`'s text from its break on, as much of it as is written, into `out`.
     std::size_t MakeLine(std::size_t line, char* out) const;
 
@@ -41,6 +50,7 @@ private:
     int digits_;
     std::size_t stride_;  // a line and the break before it
     std::size_t written_ = 0;
+    std::size_t size_ = 0;
 };
 
 }  // namespace listing

@@ -153,7 +153,9 @@ void ListingView::BeginDump(std::string_view hex, std::uint64_t startAddress, in
 
 void ListingView::SetDumpWritten(std::size_t bytes) {
     model_.SetDumpWritten(bytes);
-    Changed(false);
+    if (isVisible()) {
+        Changed(false);
+    }
 }
 
 void ListingView::SetTextStart(double pixels) {
