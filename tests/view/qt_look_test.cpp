@@ -1,6 +1,8 @@
 // What the dump window looks like on Qt: where the listing's text begins.
 
 #include <QAccessible>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMenuBar>
 #include <QWidget>
 
@@ -47,6 +49,25 @@ TEST_F(DumpWindowOnQt, OverTwelveDigitAddressesTheHeaderStandsOverTheByteColumns
     const QWidget* header = toolkit::qt::WidgetOf(*testsupport::FindControl(*window, "lbl01"));
     EXPECT_NEAR(FirstByteColumn(*window, 14),
                 header->mapTo(toolkit::qt::WidgetOf(*window), QPoint(0, 0)).x(), 1.0);
+}
+
+// The range is the label's last words: cut short, it would name a wrong upper limit.
+TEST_F(DumpWindowOnQt, TheAddressLabelShowsItsWholeRangeWithEitherWidth) {
+    const testsupport::FixedPid source(target_->pid());
+    const auto window = testsupport::OpenView(source);
+    const testsupport::ViewControls controls(*window);
+    const auto* label = qobject_cast<const QLabel*>(
+        toolkit::qt::WidgetOf(*testsupport::FindControl(*window, "lbl02")));
+    ASSERT_NE(label, nullptr);
+    const auto fits = [label] {
+        return QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->width();
+    };
+    EXPECT_TRUE(fits()) << label->text().toStdString();
+    controls.address.Focus();
+    testsupport::PressAll(
+        {{testsupport::Key::Letter, {.alt = true}, "v"}, {testsupport::Key::Letter, {}, "w"}});
+    ASSERT_TRUE(testsupport::FindMenuItem(*window, "64 ビット アドレス(&W)").IsChecked());
+    EXPECT_TRUE(fits()) << label->text().toStdString();
 }
 
 // The window grows by its menu bar, and every control keeps its place under it.

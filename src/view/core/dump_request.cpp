@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <string_view>
 
 #include "process_operation.h"
 
@@ -58,7 +59,12 @@ AddressRange WideRange(std::uint64_t userEnd) {
 }
 
 std::string AddressLabelText(const AddressRange& range) {
-    return "読み込み元のアドレス（１６進数で入力）（" + FullWidthHex(range.lowest) + "～" +
+    // Four more digits would push the range's end out of the label: the hint is shortened
+    // instead, so that the upper limit is never cut.
+    const std::string_view hint = range.digits == ProcessOperation::AddressDigits::Eight
+                                      ? "（１６進数で入力）"
+                                      : "（１６進）";
+    return "読み込み元のアドレス" + std::string(hint) + "（" + FullWidthHex(range.lowest) + "～" +
            FullWidthHex(range.highest) + "）";
 }
 

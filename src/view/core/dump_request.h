@@ -30,7 +30,8 @@ inline constexpr AddressRange kNarrowRange{};
 [[nodiscard]] AddressRange WideRange(std::uint64_t userEnd);
 
 // The label over the address box, its range in full-width digits of at least 8 places:
-// "読み込み元のアドレス（１６進数で入力）（００４０００００～７ＦＦＦＦＢＦ０）" for kNarrowRange.
+// "読み込み元のアドレス（１６進数で入力）（００４０００００～７ＦＦＦＦＢＦ０）" for kNarrowRange;
+// wider ranges say only （１６進）, so that the whole range fits in the label.
 [[nodiscard]] std::string AddressLabelText(const AddressRange& range);
 
 struct DumpRequest {

@@ -175,10 +175,10 @@ TEST(AddressLabelText, ShowsTheRangeInFullWidthDigits) {
               "読み込み元のアドレス（１６進数で入力）（００４０００００～７ＦＦＦＦＢＦ０）");
     EXPECT_EQ(
         view::AddressLabelText(view::WideRange(kLinuxUserEnd)),
-        "読み込み元のアドレス（１６進数で入力）（００４０００００～７ＦＦＦＦＦＦＦＥＣ００）");
+        "読み込み元のアドレス（１６進）（００４０００００～７ＦＦＦＦＦＦＦＥＣ００）");
     EXPECT_EQ(
         view::AddressLabelText(view::WideRange(kWindowsUserEnd)),
-        "読み込み元のアドレス（１６進数で入力）（００４０００００～７ＦＦＦＦＦＦＥＦＣ００）");
+        "読み込み元のアドレス（１６進）（００４０００００～７ＦＦＦＦＦＦＥＦＣ００）");
 }
 
 }  // namespace
