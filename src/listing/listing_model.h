@@ -43,7 +43,8 @@ public:
     ListingModel(const ListingModel&) = delete;
     ListingModel& operator=(const ListingModel&) = delete;
     ListingModel(ListingModel&&) = default;
-    ListingModel& operator=(ListingModel&&) = default;
+    // An assignment would free the block that copies still waiting to be made read from.
+    ListingModel& operator=(ListingModel&&) = delete;
 
     // The program's own changes; each forgets what an undo would have undone.
     void SetText(std::string_view utf8);
