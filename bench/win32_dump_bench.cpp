@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,7 +39,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kMiB = 1 << 20;
 constexpr int kSizes[] = {1, 4, 16};
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr UINT_PTR kProbe = 7;
 
 double Seconds(Clock::time_point from, Clock::time_point to) {
@@ -285,21 +287,33 @@ Dump DumpThroughTheWindow(view::frmProcessView& window, int mib, const MemoryMet
 std::optional<double> CancelAnswer(view::frmProcessView& window, int mib) {
     Named<toolkit::TextBox>(window, "txtAddress").SetText("40000000");
     Named<toolkit::TextBox>(window, "txtBytes").SetText(std::to_string(mib * kMiB));
-    std::optional<Clock::time_point> posted;
-    testsupport::Later(100, [&] {
-        posted = Clock::now();
-        testsupport::QueueClicks(Named<toolkit::CommandButton>(window, "cmdCancel"), 1);
-    });
+    // Posted once the listing is being written: a cancel during the read gives the read up with
+    // a message box instead, which nobody here would answer.
+    const auto posted = std::make_shared<std::optional<Clock::time_point>>();
+    const auto look = std::make_shared<std::function<void(int)>>();
+    const auto& dump = Named<toolkit::CommandButton>(window, "cmdDump");
+    auto& cancel = Named<toolkit::CommandButton>(window, "cmdCancel");
+    *look = [&dump, &cancel, posted, look](int looksLeft) {
+        if (dump.Caption() == "読み込み中です・・・") {
+            *posted = Clock::now();
+            testsupport::QueueClicks(cancel, 1);
+        } else if (looksLeft > 0) {
+            testsupport::Later(1, [look, looksLeft] { (*look)(looksLeft - 1); });
+            return;
+        }
+        *look = nullptr;
+    };
+    testsupport::Later(1, [look] { (*look)(5000); });
     testsupport::Click(Named<toolkit::CommandButton>(window, "cmdDump"));
     const auto ended = Clock::now();
-    for (int wait = 0; !posted && wait < 200; ++wait) {
+    for (int wait = 0; !*posted && wait < 200; ++wait) {
         ::Sleep(5);
         testsupport::ProcessEvents();
     }
-    if (!posted || *posted > ended) {
+    if (!*posted || **posted > ended) {
         return std::nullopt;
     }
-    return Seconds(*posted, ended);
+    return Seconds(**posted, ended);
 }
 
 struct Copy {
