@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,5 +58,18 @@ private:
     pid_t pid_ = -1;
     std::string display_;
 };
+
+// Points Qt's xcb platform at `server`; false, with a line said, where it did not start.
+inline bool ShowQtOn(const XServer& server) {
+    if (server.Display().empty()) {
+        ::fprintf(stderr, "Xvfb did not start within 10 s\n");
+        return false;
+    }
+    ::setenv("DISPLAY", (":" + server.Display()).c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // There is no session bus beside this X server, and libdbus leaks when Qt looks for one.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    return true;
+}
 
 }  // namespace testsupport

@@ -13,8 +13,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -384,14 +382,9 @@ int main(int argc, char** argv) {
         return RUN_ALL_TESTS();
     }
     const testsupport::XServer server;
-    if (server.Display().empty()) {
-        std::fprintf(stderr, "Xvfb did not start within 10 s\n");
+    if (!testsupport::ShowQtOn(server)) {
         return 1;
     }
-    ::setenv("DISPLAY", (":" + server.Display()).c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    // There is no session bus beside this X server, and libdbus leaks when Qt looks for one.
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     // An X server starts afresh whenever its last client has gone, and refuses connections
     // meanwhile; one client stays for the whole run.
     const Client keeper;

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -76,14 +74,9 @@ int main(int argc, char** argv) {
         return RUN_ALL_TESTS();
     }
     const testsupport::XServer server;
-    if (server.Display().empty()) {
-        std::fprintf(stderr, "Xvfb did not start within 10 s\n");
+    if (!testsupport::ShowQtOn(server)) {
         return 1;
     }
-    ::setenv("DISPLAY", (":" + server.Display()).c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    // There is no session bus beside this X server, and libdbus leaks when Qt looks for one.
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
