@@ -94,11 +94,15 @@ ReadResult ReadMemory(kernel::ProcessServices& services, std::int32_t processId,
     }
     const auto size = static_cast<std::size_t>(byteCount);
 
-    std::shared_ptr<std::uint8_t[]> buffer;
-    std::string hex;
+    // Taken here, where a block too large is still an invalid argument; written by the job.
+    struct Block {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::string hex;
+    };
+    auto block = std::make_shared<Block>();
     try {
-        buffer = std::make_shared_for_overwrite<std::uint8_t[]>(size);
-        hex.reserve(2 * size);
+        block->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        block->hex.reserve(2 * size);
     } catch (const std::bad_alloc&) {
         return ReadResult::InvalidArgument;
     }
@@ -117,8 +121,19 @@ ReadResult ReadMemory(kernel::ProcessServices& services, std::int32_t processId,
         return ReadResult::InvalidArgument;
     }
 
-    hex.assign(2 * size, '0');
-    const std::optional<bool> copied = read(process.get(), *address, buffer, size);
+    ReadJob job = [&services, handle = process.get(), address = *address, size, block] {
+        std::uint32_t bytesRead = 0;
+        const bool copied =
+            services.ReadProcessMemory(handle, address, block->bytes.get(), size, &bytesRead);
+        if (copied) {
+            // Within the reserved room: nothing is allocated.
+            block->hex.resize(2 * size);
+            ToHex(block->bytes.get(), size, block->hex.data());
+        }
+        block->bytes.reset();
+        return copied;
+    };
+    const std::optional<bool> copied = read(process.get(), std::move(job));
     if (!copied) {
         process.Release();
         return ReadResult::ReadFailed;
@@ -126,24 +141,17 @@ ReadResult ReadMemory(kernel::ProcessServices& services, std::int32_t processId,
     if (!*copied) {
         return ReadResult::ReadFailed;
     }
-
-    ToHex(buffer.get(), size, hex.data());
     process.Close();
-    hexText = std::move(hex);
+    hexText = std::move(block->hex);
     return ReadResult::Success;
 }
 
 ReadResult ReadMemory(kernel::ProcessServices& services, std::int32_t processId,
                       std::string addressText, std::int32_t byteCount, std::string& hexText,
                       AddressDigits digits) {
-    return ReadMemory(services, processId, std::move(addressText), byteCount, hexText, digits,
-                      [&services](kernel::Handle process, std::uint64_t address,
-                                  std::shared_ptr<std::uint8_t[]> buffer,
-                                  std::size_t size) -> std::optional<bool> {
-                          std::uint32_t bytesRead = 0;
-                          return services.ReadProcessMemory(process, address, buffer.get(), size,
-                                                            &bytesRead);
-                      });
+    return ReadMemory(
+        services, processId, std::move(addressText), byteCount, hexText, digits,
+        [](kernel::Handle, const ReadJob& job) -> std::optional<bool> { return job(); });
 }
 
 ReadResult ReadMemory(std::int32_t processId, std::string addressText, std::int32_t byteCount,

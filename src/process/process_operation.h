@@ -41,13 +41,14 @@ inline constexpr std::int32_t kByteCountLimit = std::int32_t{1} << 30;
                                     std::string addressText, std::int32_t byteCount,
                                     std::string& hexText,
                                     AddressDigits digits = AddressDigits::Eight);
-// The one read of the process's memory that ReadMemory makes, as ReadProcessMemory makes it: true
-// when every byte was read. A caller may make it elsewhere, on a thread of its own, and give up
-// waiting for it: it then answers nothing, and the handle and the buffer are its own to close and
-// let go of once the read has returned.
-using ProcessRead =
-    std::function<std::optional<bool>(kernel::Handle process, std::uint64_t address,
-                                      std::shared_ptr<std::uint8_t[]> buffer, std::size_t size)>;
+// What ReadMemory does with the process open: its one read of the process's memory, as
+// ReadProcessMemory makes it, and the hex text of the bytes; true when every byte was read. It
+// holds what it reads into and writes, and touches nothing of its caller's.
+using ReadJob = std::function<bool()>;
+// Runs the job and answers what it did. A caller may run it elsewhere, on a thread of its own,
+// and give up waiting for it: it then answers nothing, and the handle is its own to close once
+// the job has returned.
+using ProcessRead = std::function<std::optional<bool>(kernel::Handle process, ReadJob job)>;
 // The same, the read made by `read`; a read given up on is ReadFailed.
 [[nodiscard]] ReadResult ReadMemory(kernel::ProcessServices& services, std::int32_t processId,
                                     std::string addressText, std::int32_t byteCount,

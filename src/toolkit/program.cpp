@@ -17,7 +17,19 @@ QueueLookRule<std::chrono::steady_clock> lookRule(kQueueLookInterval);
 }  // namespace
 
 void ProcessPendingEvents() {
-    if (lookRule.Due()) {
+    ProcessPendingEvents(1);
+}
+
+void LookAtNextCall() {
+    lookRule.Restart();
+}
+
+std::int64_t CallsToNextLook() {
+    return lookRule.AsksToClock();
+}
+
+void ProcessPendingEvents(std::int64_t calls) {
+    if (lookRule.Due(calls)) {
         backend::HandlePendingEvents();
         lookRule.Looked();
     }

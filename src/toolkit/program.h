@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -15,6 +16,16 @@ class Window;
 // times at the cost of a counter. A dump calls this after every byte: a click queued meanwhile is
 // handled at the next look, and the dump stops after that byte.
 void ProcessPendingEvents();
+// How many calls of ProcessPendingEvents() from now on, at least one, up to and including the
+// next that may look: all but the last surely return at once.
+[[nodiscard]] std::int64_t CallsToNextLook();
+// The same as `calls` calls of ProcessPendingEvents() one after another, at most
+// CallsToNextLook(): a dump writes the bytes up to the next look as one run.
+void ProcessPendingEvents(std::int64_t calls);
+// The next call of ProcessPendingEvents() looks, unless the last look came within
+// kQueueLookInterval: a dump calls this as it starts, so that what was queued before it is
+// handled after its first byte, not some thousand bytes on.
+void LookAtNextCall();
 // Under Wine a look at an empty queue costs 75-170 us, on Qt about 1 us: looking after each of
 // a million bytes would take most of a dump's time, while a millisecond is too short for anyone
 // to tell.

@@ -80,13 +80,13 @@ struct BackgroundRead::Shared {
 };
 
 BackgroundRead::BackgroundRead(kernel::ProcessServices& services, kernel::Handle process,
-                               std::uint64_t address, std::shared_ptr<std::uint8_t[]> buffer,
-                               std::size_t size)
+                               ProcessOperation::ReadJob job)
     : shared_(std::make_shared<Shared>(services, process)) {
-    Reader::Run([shared = shared_, address, buffer = std::move(buffer), size]() mutable {
-        std::uint32_t bytesRead = 0;
-        const bool copied = shared->services.ReadProcessMemory(shared->process, address,
-                                                               buffer.get(), size, &bytesRead);
+    Reader::Run([shared = shared_, job = std::move(job)]() mutable {
+        const bool copied = job();
+        // What it holds is let go of before the window goes on, which may need the memory for
+        // the listing.
+        job = nullptr;
         bool givenUp = false;
         {
             const std::lock_guard lock(shared->mutex);
@@ -97,8 +97,6 @@ BackgroundRead::BackgroundRead(kernel::ProcessServices& services, kernel::Handle
         if (givenUp) {
             static_cast<void>(shared->services.CloseHandle(shared->process));
         }
-        // Let go of before the window goes on, which may need the memory for the listing.
-        buffer.reset();
         shared->done.Raise();
     });
 }

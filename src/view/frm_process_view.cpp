@@ -44,8 +44,9 @@ constexpr int kAddressColumnChars = 10;  // 8 digits and two spaces before the f
 }
 
 // A read that ends within this leaves the window as it was, no event handled meanwhile; after it
-// the window handles its events until the read ends or キャンセル gives up on it.
-constexpr std::chrono::milliseconds kReadMoment{50};
+// the window handles its events until the read ends or キャンセル gives up on it. Short beside
+// what a user would notice, and long beside the read of a default dump.
+constexpr std::chrono::milliseconds kReadMoment{10};
 
 // Memory per byte dumped besides the listing box's own: the block's hex text.
 constexpr std::uint64_t kHexTextPerByte = 2;
@@ -176,25 +177,25 @@ bool frmProcessView::StillTheTarget() const {
 ProcessOperation::ReadResult frmProcessView::ReadAside(std::string& block,
                                                        ProcessOperation::AddressDigits digits) {
     const std::uint64_t cancelClicks = cancelClicks_;
-    const auto readAside = [this, cancelClicks](kernel::Handle process, std::uint64_t address,
-                                                std::shared_ptr<std::uint8_t[]> buffer,
-                                                std::size_t size) -> std::optional<bool> {
+    const auto readAside = [this, cancelClicks](
+                               kernel::Handle process,
+                               ProcessOperation::ReadJob job) -> std::optional<bool> {
+        std::optional<BackgroundRead> read;
         try {
-            BackgroundRead read(services_, process, address, std::move(buffer), size);
-            if (!read.done().WaitFor(kReadMoment)) {
-                // The first dump's window is not on screen yet: shown, it can at least be ended.
-                if (!IsVisible()) {
-                    Show();
-                }
-                static_cast<void>(toolkit::HandleEventsUntil(
-                    read.done(), [&] { return cancelClicks_ != cancelClicks; }));
-            }
-            return read.Finish();
+            read.emplace(services_, process, job);
         } catch (const std::system_error&) {
             // Without a thread of its own the read holds the window as long as it takes.
-            std::uint32_t bytesRead = 0;
-            return services_.ReadProcessMemory(process, address, buffer.get(), size, &bytesRead);
+            return job();
         }
+        if (!read->done().WaitFor(kReadMoment)) {
+            // The first dump's window is not on screen yet: shown, it can at least be ended.
+            if (!IsVisible()) {
+                Show();
+            }
+            static_cast<void>(toolkit::HandleEventsUntil(
+                read->done(), [&] { return cancelClicks_ != cancelClicks; }));
+        }
+        return read->Finish();
     };
     reading_ = true;
     const ProcessOperation::ReadResult result =
@@ -274,13 +275,17 @@ void frmProcessView::DumpMemory() {
         PlaceColumnHeaders(digits);
         focus.Displaced();
 
-        WriteListing(
-            listing, startAddress, state_.HexText, state_.ByteCount,
-            [this] {
-                toolkit::ProcessPendingEvents();
-                return state_.CancelRequested;
-            },
-            digits);
+        // Between two looks at the events nothing can set the cancel flag: the bytes up to the
+        // next look are written as one run.
+        const WritingPace pace{
+            .runLength = [this] { return std::min(toolkit::CallsToNextLook(), writingRunLimit_); },
+            .afterRun =
+                [this](std::int64_t bytes) {
+                    toolkit::ProcessPendingEvents(bytes);
+                    return state_.CancelRequested;
+                }};
+        toolkit::LookAtNextCall();
+        WriteListing(listing, startAddress, state_.HexText, state_.ByteCount, pace, digits);
     } catch (const std::bad_alloc&) {
         outOfMemory = true;
         rtxtProcessDump.Revert();

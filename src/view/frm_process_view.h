@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +60,13 @@ public:
     // read. By default the count whose dump, and a copy of its whole listing served to a paste,
     // still fits in what this process can allocate when the dump starts.
     void SetByteCountLimit(std::int64_t limit) { byteCountLimit_ = limit; }
+    // The most bytes a listing is written in between two asks about the events. By default as
+    // many as come up to the next ask that may look at them: a MiB goes in microseconds. With one
+    // byte a run, an ask after every byte, a writing lasts long enough for its events to be
+    // handled at a chosen point of it.
+    void SetWritingRunLimit(std::int64_t bytes) {
+        writingRunLimit_ = std::max<std::int64_t>(bytes, 1);
+    }
 
     // The memory map, once the menu has opened it.
     [[nodiscard]] frmMemoryMap* memoryMap() const { return memoryMap_.get(); }
@@ -134,6 +143,7 @@ private:
     ProcessOperation::AddressDigits shownDigits_ = ProcessOperation::AddressDigits::Eight;
     bool reading_ = false;
     std::uint64_t cancelClicks_ = 0;
+    std::int64_t writingRunLimit_ = std::numeric_limits<std::int64_t>::max();
 
     toolkit::Label lbl00;
     toolkit::Label lbl01;

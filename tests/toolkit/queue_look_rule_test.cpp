@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -100,6 +101,77 @@ TEST(QueueLookRule, ReadsTheClockForFewAsksOnly) {
         const Asked run = Ask(rule, 200ms / c.perAsk, c.perAsk);
         EXPECT_GE(run.asks / run.reads, c.asksPerRead)
             << c.what << ": " << run.reads << " reads for " << run.asks << " asks";
+    }
+}
+
+// Asks in runs, each taking `perAsk`: every other run as many at once as come up to the next
+// clock read, the others 7 or fewer.
+Asked AskTogether(toolkit::QueueLookRule<TestClock>& rule, std::int64_t asks,
+                  std::chrono::nanoseconds perAsk, std::chrono::nanoseconds perLook) {
+    Asked run;
+    const std::int64_t readsBefore = TestClock::reads;
+    bool whole = false;
+    for (std::int64_t left = asks; left > 0;) {
+        whole = !whole;
+        const std::int64_t together =
+            std::min({left, rule.AsksToClock(), whole ? left : std::int64_t{7}});
+        TestClock::time += together * perAsk;
+        left -= together;
+        if (rule.Due(together)) {
+            run.looks.push_back(TestClock::time);
+            TestClock::time += perLook;
+            rule.Looked();
+        }
+    }
+    run.asks = asks;
+    run.reads = TestClock::reads - readsBefore;
+    return run;
+}
+
+// Asks made together up to the next clock read are the asks made one by one: the same looks at
+// the same times, and the clock read as often.
+TEST(QueueLookRule, AsksMadeTogetherUpToTheClockReadAreAsksMadeOneByOne) {
+    for (const std::chrono::nanoseconds perAsk :
+         {2ns, 50ns, 500ns, std::chrono::nanoseconds{3us}}) {
+        const std::int64_t asks = 100ms / perAsk;
+        toolkit::QueueLookRule<TestClock> single(kInterval);
+        const auto singleStart = TestClock::time;
+        const Asked oneByOne = Ask(single, asks, perAsk, 20us);
+        toolkit::QueueLookRule<TestClock> runs(kInterval);
+        const auto runsStart = TestClock::time;
+        const Asked together = AskTogether(runs, asks, perAsk, 20us);
+
+        ASSERT_EQ(together.looks.size(), oneByOne.looks.size()) << perAsk.count() << " ns an ask";
+        for (std::size_t i = 0; i < together.looks.size(); ++i) {
+            EXPECT_EQ(together.looks[i] - runsStart, oneByOne.looks[i] - singleStart)
+                << perAsk.count() << " ns an ask, look " << i;
+        }
+        EXPECT_EQ(together.reads, oneByOne.reads) << perAsk.count() << " ns an ask";
+    }
+}
+
+// A restart, as a dump makes when it begins, has the next ask read the clock: after a pause it
+// looks at once, and within the interval of the last look it still does not.
+TEST(QueueLookRule, AfterARestartTheNextAskReadsTheClock) {
+    for (const bool restarted : {false, true}) {
+        toolkit::QueueLookRule<TestClock> rule(kInterval);
+        static_cast<void>(Ask(rule, 1'000'000, 50ns));
+        ASSERT_GT(rule.AsksToClock(), 1);
+        TestClock::time += 10ms;
+        if (restarted) {
+            rule.Restart();
+        }
+        EXPECT_EQ(rule.AsksToClock() == 1, restarted);
+        const std::int64_t readsBefore = TestClock::reads;
+        const bool due = rule.Due();
+        EXPECT_EQ(due, restarted);
+        EXPECT_EQ(TestClock::reads - readsBefore, restarted ? 1 : 0);
+        if (due) {
+            rule.Looked();
+            TestClock::time += 10us;
+            rule.Restart();
+            EXPECT_FALSE(rule.Due()) << "a look within the interval of the last";
+        }
     }
 }
 

@@ -240,6 +240,7 @@ TEST_F(DumpRequestEntry, ADumpThatRunsOutOfMemoryEndsWithTheArgumentMessageAndKe
 }
 
 TEST_F(DumpRequestEntry, ACancelClickStopsAReDumpAfterTheCurrentByte) {
+    window_->SetWritingRunLimit(1);
     testsupport::OnceWriting(controls_->dump, [&] {
         ASSERT_TRUE(controls_->cancel.IsEnabled());
         testsupport::Click(controls_->cancel);
@@ -266,6 +267,7 @@ TEST_F(DumpRequestEntry, ACancelClickStopsAReDumpAfterTheCurrentByte) {
 
 TEST_F(DumpRequestEntry, ACancelIsAnsweredWhileTheLastLinesGoIntoTheBox) {
     // A 1 MiB listing has 65536 lines and its opening break: the click comes near its end.
+    window_->SetWritingRunLimit(1);
     bool hidden = false;
     testsupport::OnceTheListingHolds(controls_->listing, 60000, [&] {
         hidden = !controls_->listing.IsVisible();
@@ -280,6 +282,7 @@ TEST_F(DumpRequestEntry, ACancelIsAnsweredWhileTheLastLinesGoIntoTheBox) {
 }
 
 TEST_F(DumpRequestEntry, ADumpAfterACancelledOneWritesItsWholeListing) {
+    window_->SetWritingRunLimit(1);
     testsupport::OnceWriting(controls_->dump, [&] { testsupport::Click(controls_->cancel); });
     Request("40000000", "1048576");
     ASSERT_TRUE(window_->state().CancelRequested);
@@ -562,6 +565,7 @@ TEST_F(DumpRequestEntry, TextAnInputMethodCommitsGoesThroughTheKeyFilters) {
 }
 
 TEST_F(DumpRequestEntry, EnterInTheByteCountMovesToCancelWhileADumpRuns) {
+    window_->SetWritingRunLimit(1);
     std::string focusAfterEnter;
     std::string focusAfterTab;
     testsupport::OnceWriting(controls_->dump, [&] {
@@ -585,6 +589,7 @@ TEST_F(DumpRequestEntry, EnterInTheByteCountMovesToCancelWhileADumpRuns) {
 // One more Enter or Space while a re-dump runs, as from a key pressed twice or held, lands on
 // キャンセル: the dump stops, the window stays, and the focus goes back to 再ダンプ.
 TEST_F(DumpRequestEntry, ASecondKeyDuringAReDumpCancelsIt) {
+    window_->SetWritingRunLimit(1);
     struct Case {
         const char* what;
         std::function<void()> start;

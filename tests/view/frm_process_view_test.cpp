@@ -99,6 +99,7 @@ std::vector<std::string> TabWalk(const toolkit::Window& window, int presses) {
 TEST_F(DumpWindow, TabFollowsTheTabOrderPastWhatCannotTakeTheFocus) {
     const FixedPid source = TargetPid();
     const auto window = OpenView(source);
+    window->SetWritingRunLimit(1);
     const ViewControls controls(*window);
     // Idle: キャンセル is disabled.
     EXPECT_EQ(TabWalk(*window, 6),
@@ -428,6 +429,7 @@ TEST_F(DumpWindowDeathTest, EndDuringADumpAndClosingTheWindowEndTheProgramAtOnce
             {
                 const FixedPid source = TargetPid();
                 const auto window = OpenView(source);
+                window->SetWritingRunLimit(1);
                 way(*window, ViewControls(*window));
                 testsupport::ProcessEvents();
                 std::fprintf(stderr, "the program went on\n");

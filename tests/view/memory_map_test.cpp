@@ -208,6 +208,7 @@ TEST_F(DumpWindowMenu, TheWideAddressItemTurnsOnAndOffFromTheKeyboard) {
 
 // While a listing is written, what would start another dump cannot be chosen; 終了 can.
 TEST_F(DumpWindowMenu, WhileADumpRunsOnlyTheEndCanBeChosen) {
+    window_->SetWritingRunLimit(1);
     OpenMap();
     testsupport::Activate(*window_);
     struct Seen {
@@ -247,6 +248,7 @@ TEST_F(DumpWindowMenuDeathTest, EndInTheFileMenuEndsTheProgramAtOnceEvenDuringAD
                 const ViewControls controls(*window);
                 controls.address.Focus();
                 if (dumping) {
+                    window->SetWritingRunLimit(1);
                     controls.address.SetText("40000000");
                     controls.bytes.SetText("1048576");
                     testsupport::OnceTheListingHolds(controls.listing, 1000, [] {

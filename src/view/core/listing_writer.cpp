@@ -24,14 +24,24 @@ ListingExtent ListingExtentOf(std::int32_t byteCount, ProcessOperation::AddressD
 ListingEnd WriteListing(ListingSink& sink, std::uint64_t startAddress, std::string_view hexText,
                         std::int32_t byteCount, const std::function<bool()>& afterByte,
                         ProcessOperation::AddressDigits digits) {
+    const WritingPace everyByte{.runLength = [] { return std::int64_t{1}; },
+                                .afterRun = [&afterByte](std::int64_t) { return afterByte(); }};
+    return WriteListing(sink, startAddress, hexText, byteCount, everyByte, digits);
+}
+
+ListingEnd WriteListing(ListingSink& sink, std::uint64_t startAddress, std::string_view hexText,
+                        std::int32_t byteCount, const WritingPace& pace,
+                        ProcessOperation::AddressDigits digits) {
     // Never past the text, whatever the count says.
     const std::int64_t count = std::min<std::int64_t>(byteCount, hexText.size() / 2);
     const int places = ProcessOperation::DigitCount(digits);
     if (count > 0 && sink.TakeBlock(hexText.substr(0, static_cast<std::size_t>(2 * count)),
                                     startAddress, places)) {
-        for (std::int64_t i = 0; i < count; ++i) {
-            sink.Written(i + 1);
-            if (afterByte()) {
+        for (std::int64_t written = 0; written < count;) {
+            const std::int64_t run = std::clamp<std::int64_t>(pace.runLength(), 1, count - written);
+            written += run;
+            sink.Written(written);
+            if (pace.afterRun(run)) {
                 return ListingEnd::Cancelled;
             }
         }
@@ -57,7 +67,7 @@ ListingEnd WriteListing(ListingSink& sink, std::uint64_t startAddress, std::stri
         field[0] = hexText[static_cast<std::size_t>(2 * i)];
         field[1] = hexText[static_cast<std::size_t>(2 * i + 1)];
         sink.Append(std::string_view(field.data(), field.size()));
-        if (afterByte()) {
+        if (pace.afterRun(1)) {
             return ListingEnd::Cancelled;
         }
     }

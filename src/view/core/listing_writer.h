@@ -49,4 +49,18 @@ ListingEnd WriteListing(
     const std::function<bool()>& afterByte,
     ProcessOperation::AddressDigits digits = ProcessOperation::AddressDigits::Eight);
 
+// The asks after the bytes of a listing, of which only some can stop it: `runLength()` tells how
+// many bytes, at least one, may be written now before the next ask that can; `afterRun(n)`
+// stands for the asks after each byte of a run of n, and returns true to stop after its last.
+struct WritingPace {
+    std::function<std::int64_t()> runLength;
+    std::function<bool(std::int64_t bytes)> afterRun;
+};
+
+// The same, a sink that makes the text from the block told the count once a run.
+ListingEnd WriteListing(
+    ListingSink& sink, std::uint64_t startAddress, std::string_view hexText, std::int32_t byteCount,
+    const WritingPace& pace,
+    ProcessOperation::AddressDigits digits = ProcessOperation::AddressDigits::Eight);
+
 }  // namespace view

@@ -195,6 +195,76 @@ TEST(ListingWriter, ASinkThatMakesTheTextIsToldTheCountAfterEveryByte) {
     }
 }
 
+// Where only some asks can stop the writing, the bytes up to the next of them go as one run: the
+// sink is told the count once a run, each run as long as the pace lets it be and never past the
+// block, and a stop after a run ends the listing there. A sink that is appended the text is still
+// asked about after every byte.
+TEST(ListingWriter, WritesTheBytesUpToTheNextAskThatCanStopItAsOneRun) {
+    struct CountingSink final : view::ListingSink {
+        std::vector<std::int64_t> counts;
+        int breaksDropped = 0;
+        void Append(std::string_view) override { ADD_FAILURE() << "text appended"; }
+        void SetEmpty() override {}
+        void DropOpeningBreak() override { ++breaksDropped; }
+        bool TakeBlock(std::string_view, std::uint64_t, int) override { return true; }
+        void Written(std::int64_t bytes) override { counts.push_back(bytes); }
+    };
+    struct Case {
+        std::vector<std::int64_t> lengths;  // what the pace says before each run, the last again
+        int stopAfterRun;                   // -1: never
+        std::vector<std::int64_t> counts;
+    };
+    const Case cases[] = {
+        {{300}, -1, {300, 600, 900, 1024}},
+        {{1024}, -1, {1024}},
+        {{5000}, -1, {1024}},
+        {{0, -7, 1000}, -1, {1, 2, 1002, 1024}},  // at least a byte a run, the last length kept
+        {{1000, 1, 1, 30}, -1, {1000, 1001, 1002, 1024}},
+        {{100, 200, 700}, 1, {100, 300}},
+        {{1024}, 0, {1024}},  // a stop after the last byte keeps the opening break
+    };
+    for (const Case& c : cases) {
+        CountingSink sink;
+        std::size_t asked = 0;
+        std::vector<std::int64_t> runs;
+        const view::WritingPace pace{
+            .runLength =
+                [&] {
+                    const std::int64_t length = c.lengths[std::min(asked, c.lengths.size() - 1)];
+                    ++asked;
+                    return length;
+                },
+            .afterRun =
+                [&](std::int64_t bytes) {
+                    runs.push_back(bytes);
+                    return static_cast<int>(runs.size()) - 1 == c.stopAfterRun;
+                }};
+        const ListingEnd end = WriteListing(sink, 0x00400000, CountingHex(1024), 1024, pace);
+        const std::string what = "runs of " + std::to_string(c.lengths.front());
+        EXPECT_EQ(sink.counts, c.counts) << what;
+        ASSERT_EQ(runs.size(), c.counts.size()) << what;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i], c.counts[i] - (i == 0 ? 0 : c.counts[i - 1]))
+                << what << ", run " << i;
+        }
+        EXPECT_EQ(end, c.stopAfterRun < 0 ? ListingEnd::Completed : ListingEnd::Cancelled) << what;
+        EXPECT_EQ(sink.breaksDropped, c.stopAfterRun < 0 ? 1 : 0) << what;
+    }
+
+    StringSink appended;
+    appended.SetEmpty();
+    std::vector<std::int64_t> runs;
+    WriteListing(appended, 0x00400000, CountingHex(64), 64,
+                 view::WritingPace{.runLength = [] { return std::int64_t{16}; },
+                                   .afterRun =
+                                       [&](std::int64_t bytes) {
+                                           runs.push_back(bytes);
+                                           return false;
+                                       }});
+    EXPECT_EQ(runs, std::vector<std::int64_t>(64, 1));
+    EXPECT_EQ(appended.text, Write(0x00400000, 64));
+}
+
 TEST(ListingWriter, YieldsOnceAfterEveryByte) {
     StringSink sink;
     int calls = 0;
