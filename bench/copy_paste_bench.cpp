@@ -256,14 +256,23 @@ int main(int argc, char** argv) {
         }
         return Median(values);
     };
-    // The listing's own size per byte dumped: 58 characters and a CR LF per 16 bytes.
+    // The listing's own size per byte dumped, as the clipboard hands it over (UTF-8): 58
+    // characters and a CR LF per 16 bytes.
     constexpr double kListingPerByte = 60.0 / 16;
-    const double figure = static_cast<double>(toolkit::RichTextBox::PeakMemoryPerDumpedByte());
+    // What the byte-count limit counts per byte: the block's hex text and the box's peak.
+    const double figure =
+        2.0 + static_cast<double>(toolkit::RichTextBox::PeakMemoryPerDumpedByte());
     std::printf("select all, copy and paste into another program (on %s, medians of %d):\n",
                 qPrintable(QGuiApplication::platformName()), kRounds);
-    bool allMet = true;
+    std::string met;
+    std::string missed;
+    const auto tally = [&](const std::string& what, bool ok) {
+        std::string& list = ok ? met : missed;
+        list += (list.empty() ? "" : ", ") + what;
+    };
     for (int i = 0; i < 2; ++i) {
         const int mib = sizes[i] / kMiB;
+        const std::string size = std::to_string(mib) + " MiB";
         const double allowed = mib == 1 ? 0.100 : 0.250;
         const struct {
             const char* what;
@@ -287,6 +296,7 @@ int main(int argc, char** argv) {
             "%.1f B\n",
             mib, median(i, [](const Run& r) { return r.keptAfterDump; }),
             median(i, [](const Run& r) { return r.dumpPeak; }));
+        bool answered = true;
         for (const auto& phase : phases) {
             const double freeze = median(i, phase.freeze);
             std::printf(
@@ -294,29 +304,31 @@ int main(int argc, char** argv) {
                 "%.0f ms: %s\n",
                 phase.what, median(i, phase.seconds) * 1e3, freeze * 1e3, allowed * 1e3,
                 Met(freeze <= allowed));
-            allMet = allMet && freeze <= allowed;
+            answered = answered && freeze <= allowed;
         }
+        tally(size + " copy and paste answering events", answered);
         std::printf("          the other program's own paste: CLIPBOARD %.1f ms, PRIMARY %.1f ms\n",
                     median(i, [](const Run& r) { return r.pasteSeconds[0]; }) * 1e3,
                     median(i, [](const Run& r) { return r.pasteSeconds[1]; }) * 1e3);
         const double onTop = median(i, [](const Run& r) { return r.onTopPeak; });
         const double peak = median(i, [](const Run& r) { return r.peak; });
         const double kept = median(i, [](const Run& r) { return r.keptAfterDump; });
-        // The box holds the listing as UTF-16; a paste takes it as UTF-8.
         std::printf(
             "          selecting, copying and both pastes on top of the dump: peak %.1f B "
-            "per byte, target <= %.1f B (twice the listing as the box holds it): %s; "
-            "against twice its UTF-8 (%.1f B): %s\n",
-            onTop, 4 * kListingPerByte, Met(onTop <= 4 * kListingPerByte), 2 * kListingPerByte,
-            Met(onTop <= 2 * kListingPerByte));
-        std::printf("          kept per byte dumped %.1f B, target <= 20 B: %s\n", kept,
-                    Met(kept <= 20));
+            "per byte, target <= %.2f B (one listing as the clipboard holds it, UTF-8): %s\n",
+            onTop, kListingPerByte, Met(onTop <= kListingPerByte));
+        tally(size + " copy and paste within one listing on top", onTop <= kListingPerByte);
+        std::printf("          kept per byte dumped %.1f B, target <= 4 B: %s\n", kept,
+                    Met(kept <= 4));
+        tally(size + " kept per byte dumped", kept <= 4);
         std::printf(
             "          the whole peak per byte dumped %.1f B, counted on by the "
             "byte-count limit: %.0f B: %s\n",
             peak, figure, Met(peak <= figure));
-        allMet = allMet && onTop <= 4 * kListingPerByte && kept <= 20 && peak <= figure;
+        tally(size + " peak within the byte-count limit's figure", peak <= figure);
     }
-    std::printf("targets: %s\n", allMet ? "all met" : "NOT all met");
-    return 0;
+    // The line that scripts/run-benchmarks gathers.
+    std::printf("targets met: %s%s%s\n", met.empty() ? "none" : met.c_str(),
+                missed.empty() ? "" : "; not met: ", missed.c_str());
+    return missed.empty() ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // Whole dumps through the real dump window, from the click on 再ダンプ until the listing is laid
 // out and painted, at 1, 4 and 16 MiB, against their physical floor: the range read and printed
-// as a table into memory, none of the program's code. Under the offscreen platform unless
+// as a table into memory, none of the program's code; and the longest the window goes without
+// handling events, a ping every millisecond, up to 64 MiB. Under the offscreen platform unless
 // another is asked for, with the event loop the program runs. Ends with the targets met, and
 // exits with status 1 when one is not.
 
@@ -43,10 +44,16 @@ double Ms(double seconds) {
 }
 
 // Watches the passes of the event loop and the paints of one viewport. The watch on the passes
-// costs time, so the runs that are timed go without it.
+// costs time, so the runs that are timed go without it. While it watches them, a timer pings the
+// loop every millisecond, so that a loop that waits for events shows as one that answers.
 class Watch final : public QObject {
 public:
-    explicit Watch(QWidget* viewport) : viewport_(viewport) { viewport->installEventFilter(this); }
+    explicit Watch(QWidget* viewport) : viewport_(viewport) {
+        viewport->installEventFilter(this);
+        ping_.setTimerType(Qt::PreciseTimer);
+        ping_.setInterval(1);
+        connect(&ping_, &QTimer::timeout, this, [] {});
+    }
 
     void Start(bool passes) {
         painted_ = false;
@@ -55,6 +62,7 @@ public:
         if (passes) {
             passes_ = connect(QAbstractEventDispatcher::instance(),
                               &QAbstractEventDispatcher::awake, this, [this] { Pass(); });
+            ping_.start();
         }
     }
     // Handles events until the viewport has painted, then one pass more, which ends the
@@ -66,6 +74,7 @@ public:
         const auto painted = paintedAt_;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         disconnect(passes_);
+        ping_.stop();
         return painted;
     }
     // The stretch from `start` to the first pass counts as well.
@@ -99,6 +108,7 @@ private:
     }
 
     QWidget* viewport_;
+    QTimer ping_;
     QMetaObject::Connection passes_;
     bool painted_ = false;
     Clock::time_point paintedAt_;
@@ -107,6 +117,8 @@ private:
     Clock::time_point lastInDump_;
     double longestGap_ = 0;
 };
+
+constexpr int kLongest = 64 * kMiB;
 
 std::uint32_t BaseFor(int bytes) {
     return bytes <= static_cast<int>(fixture::kImageSize) ? fixture::kImageBase
@@ -119,7 +131,7 @@ struct DumpRun {
     double total = 0;
     double freeze = 0;
     double readAndPrepare = 0;  // click to the first pass
-    double loop = 0;            // first pass to last pass in the dump
+    double loop = 0;            // first pass to last pass in the dump: the read, the writing
     double end = 0;             // last pass in the dump to the return
     double peakPerByte = 0;
     double keptPerByte = 0;
@@ -294,15 +306,23 @@ int main(int argc, char** argv) {
             floors[i].push_back(floor.Run(BaseFor(sizes[i]), sizes[i]));
         }
     }
-    std::vector<DumpRun> watched;
-    for (const int bytes : sizes) {
-        watched.push_back(dumps.Dump(bytes, true));
+    // The freezes, the same sizes and the longest, in rounds of their own.
+    const int watchedSizes[] = {kMiB, 4 * kMiB, 16 * kMiB, kLongest};
+    std::vector<std::vector<DumpRun>> watchedRuns(std::size(watchedSizes));
+    for (int round = 0; round < kRounds; ++round) {
+        for (std::size_t i = 0; i < std::size(watchedSizes); ++i) {
+            watchedRuns[i].push_back(dumps.Dump(watchedSizes[i], true));
+        }
     }
     const auto median = [](auto runs, auto by) {
         std::sort(runs.begin(), runs.end(),
                   [&](const auto& a, const auto& b) { return by(a) < by(b); });
         return runs[runs.size() / 2];
     };
+    std::vector<DumpRun> watched;
+    for (const auto& runs : watchedRuns) {
+        watched.push_back(median(runs, [](const DumpRun& r) { return r.freeze; }));
+    }
 
     std::printf(
         "dump, click to listing painted, against the physical floor (process_vm_readv\n"
@@ -321,15 +341,24 @@ int main(int argc, char** argv) {
         std::printf("  %2d MiB: dump %.3f s (to return %.3f, to painted %.1f ms), %.3f us/byte\n",
                     mib, d.total, d.clickToReturn, Ms(d.returnToPainted), d.total / sizes[i] * 1e6);
         std::printf(
-            "          phases: read and prepare %.1f ms, writing %.3f s, end %.1f ms, "
-            "show to painted %.1f ms\n",
+            "          phases: click to the first pass %.1f ms, read and writing %.3f s, end %.1f "
+            "ms, show to painted %.1f ms\n",
             Ms(w.readAndPrepare), w.loop, Ms(w.end), Ms(w.returnToPainted));
         std::printf("          floor %.1f ms: read %.1f ms, print %.1f ms; dump / floor %.1f\n",
                     Ms(f.total), Ms(f.read), Ms(f.print), d.total / f.total);
-        std::printf("          longest without event handling: %.1f ms\n", Ms(w.freeze));
+        std::printf("          longest without event handling: %.1f ms (median of %d)\n",
+                    Ms(w.freeze), kRounds);
         std::printf("          memory per byte dumped: peak %.1f B, kept %.1f B\n", d.peakPerByte,
                     d.keptPerByte);
     }
+
+    const DumpRun& longest = watched.back();
+    std::printf(
+        "  %2d MiB: dump %.3f s; phases: click to the first pass %.1f ms, read and writing %.3f "
+        "s, end %.1f ms, show to painted %.1f ms\n"
+        "          longest without event handling: %.1f ms (median of %d)\n",
+        kLongest / kMiB, longest.total, Ms(longest.readAndPrepare), longest.loop, Ms(longest.end),
+        Ms(longest.returnToPainted), Ms(longest.freeze), kRounds);
 
     std::vector<double> cancels;
     std::printf("cancel to box back in a 1 MiB dump:");
@@ -346,9 +375,11 @@ int main(int argc, char** argv) {
 
     double maxFreeze = 0;
     double maxKept = 0;
-    for (std::size_t i = 0; i < std::size(sizes); ++i) {
-        maxFreeze = std::max(maxFreeze, watched[i].freeze);
-        maxKept = std::max(maxKept, dumped[i].keptPerByte);
+    for (const DumpRun& w : watched) {
+        maxFreeze = std::max(maxFreeze, w.freeze);
+    }
+    for (const DumpRun& d : dumped) {
+        maxKept = std::max(maxKept, d.keptPerByte);
     }
     const double floorRatio = dumped[0].total / floored[0].total;
     struct Target {
@@ -360,22 +391,21 @@ int main(int argc, char** argv) {
     const Target targets[] = {
         {"1 MiB dump / its floor", floorRatio, 3.0, "x"},
         {"16 MiB dump on screen", dumped[2].total, 0.5, "s"},
-        {"longest without event handling up to 16 MiB", Ms(maxFreeze), 50, "ms"},
+        {"longest without event handling up to 64 MiB", Ms(maxFreeze), 50, "ms"},
         {"kept per byte dumped", maxKept, 4, "B"},
     };
     std::printf("targets:\n");
-    int met = 0;
+    std::string met;
     std::string missed;
     for (const Target& t : targets) {
         const bool ok = t.value <= t.bound;
-        met += ok ? 1 : 0;
-        if (!ok) {
-            missed += std::string(missed.empty() ? "" : ", ") + t.what;
-        }
+        std::string& list = ok ? met : missed;
+        list += std::string(list.empty() ? "" : ", ") + t.what;
         std::printf("  %s %.2f %s, target <= %.2f %s: %s\n", t.what, t.value, t.unit, t.bound,
                     t.unit, Met(ok));
     }
-    std::printf("targets met: %d of %zu%s%s\n", met, std::size(targets),
+    // The line that scripts/run-benchmarks gathers.
+    std::printf("targets met: %s%s%s\n", met.empty() ? "none" : met.c_str(),
                 missed.empty() ? "" : "; not met: ", missed.c_str());
-    return met == static_cast<int>(std::size(targets)) ? 0 : 1;
+    return missed.empty() ? 0 : 1;
 }
