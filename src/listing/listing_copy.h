@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "piece_table.h"
 
@@ -19,6 +21,9 @@ public:
     [[nodiscard]] std::size_t Units() const { return to_ - from_; }
     [[nodiscard]] const std::string& Utf8();
     [[nodiscard]] std::u16string Utf16() const;
+    // The text as UTF-8 given to `out` a stretch at a time, and kept nowhere here: for a caller
+    // that holds it in a form of its own, so that it is held once.
+    void WriteUtf8(const std::function<void(std::string_view)>& out) const;
     // The text's sources are about to go: what the copy holds is made now.
     void Keep();
     [[nodiscard]] bool Made() const { return !text_.has_value(); }

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "listing_model.h"
 
@@ -133,6 +135,49 @@ TEST(ListingCopy, LoneSurrogatesComeOutAsReplacementCharacters) {
         EXPECT_EQ(copy->Utf8(), c.utf8) << c.what;
         EXPECT_EQ(copy->Utf16(), c.units) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What WriteUtf8 gives, its stretches joined.
+std::string Written(const listing::ListingCopy& copy) {
+    std::string text;
+    copy.WriteUtf8([&text](std::string_view stretch) { text += stretch; });
+    return text;
+}
+
+// Written a stretch at a time, a long copy is the text that Utf8() makes: a pair of surrogates
+// where one stretch ends stays one character, a dump's text and its edits come whole, and a copy
+// already made gives what it holds.
+TEST(ListingCopy, WrittenAStretchAtATimeIsTheWholeText) {
+    const std::string pair = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
+    std::vector<std::string> texts;
+    for (const std::size_t before : {65534, 65535, 65536, 131071}) {
+        texts.push_back(std::string(before, 'A') + pair + std::string(70000, 'b') + pair);
+    }
+    for (const std::string& text : texts) {
+        ListingModel model;
+        model.SetText(text);
+        model.SelectAll();
+        const auto copy = model.CopySelection();
+        EXPECT_EQ(Written(*copy), text) << text.find(pair);
+        copy->Keep();
+        EXPECT_EQ(Written(*copy), text) << text.find(pair) << ", made";
+    }
+
+    const std::string hex(2 * 32768, '7');
+    ListingModel model;
+    model.BeginDump(hex, 0x00400000, 8);
+    model.SetDumpWritten(32768);
+    model.Select(70000, 70002);
+    model.Type(U'A');
+    model.SelectAll();
+    const std::string whole = model.Utf8(0, model.Size());
+    const auto copy = model.CopySelection();
+    EXPECT_EQ(Written(*copy), whole);
+    EXPECT_EQ(copy->Utf8(), whole);
 }
 
 }  // namespace

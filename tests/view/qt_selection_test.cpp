@@ -66,6 +66,32 @@ TEST(ListingBoxPrimarySelection, IsPartOfTheTextWhenPartIsSelected) {
     EXPECT_EQ(PrimarySelection(), "AB\r\nCD");
 }
 
+// The two selections share the text of one copy, made once, and only while both offer that
+// copy: each holds what went into it.
+TEST(ListingBoxPrimarySelection, AndTheClipboardEachHoldWhatWentIntoThem) {
+    const std::string text = "AB\r\nCD\r\nEF";
+    toolkit::Window window{"listing", 6000, 4500};
+    toolkit::RichTextBox box{window, {"box", 0, 0, 6000, 4500, 0}, kFont};
+    window.Show();
+    testsupport::Activate(window);
+    box.SetText(text);
+    box.Focus();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+
+    SelectAll();
+    testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "c"});
+    EXPECT_EQ(clipboard->text(QClipboard::Clipboard).toStdString(), text);
+    EXPECT_EQ(PrimarySelection(), text);
+    testsupport::Press(testsupport::Key::Up, {.shift = true});
+    EXPECT_EQ(PrimarySelection(), "AB\r\nCD");
+    EXPECT_EQ(clipboard->text(QClipboard::Clipboard).toStdString(), text);
+
+    testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "c"});
+    SelectAll();
+    EXPECT_EQ(PrimarySelection(), text);
+    EXPECT_EQ(clipboard->text(QClipboard::Clipboard).toStdString(), "AB\r\nCD");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

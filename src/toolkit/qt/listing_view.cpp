@@ -41,11 +41,46 @@ constexpr std::uint64_t kPastedPeakPerUnit = 8;
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
 }
 
-// What a copy or a selection of the box puts on the clipboard: plain text only, made when a
-// paste first asks for it.
+// The text of one copy, made when first asked for, into bytes of Qt's own that every paste
+// shares, the clipboard's transfers too, however long they outlive it.
+class CopiedText {
+public:
+    explicit CopiedText(std::shared_ptr<listing::ListingCopy> copy)
+        : copy_(std::move(copy)), source_(copy_) {}
+
+    [[nodiscard]] bool Of(const std::shared_ptr<listing::ListingCopy>& copy) const {
+        return !source_.owner_before(copy) && !copy.owner_before(source_);
+    }
+    [[nodiscard]] const QByteArray& Bytes() {
+        if (copy_) {
+            bytes_.reserve(static_cast<qsizetype>(copy_->Units()));
+            copy_->WriteUtf8([this](std::string_view stretch) {
+                bytes_.append(stretch.data(), static_cast<qsizetype>(stretch.size()));
+            });
+            copy_.reset();
+        }
+        return bytes_;
+    }
+
+private:
+    std::shared_ptr<listing::ListingCopy> copy_;
+    std::weak_ptr<listing::ListingCopy> source_;
+    QByteArray bytes_;
+};
+
+// What a copy or a selection of the box puts on the clipboard: plain text only. Where the other
+// of CLIPBOARD and PRIMARY offers the same copy, the two share its text, made once.
 class CopiedData final : public QMimeData {
 public:
-    explicit CopiedData(std::shared_ptr<listing::ListingCopy> copy) : copy_(std::move(copy)) {}
+    CopiedData(std::shared_ptr<listing::ListingCopy> copy, QClipboard::Mode mode) {
+        const QClipboard::Mode other =
+            mode == QClipboard::Selection ? QClipboard::Clipboard : QClipboard::Selection;
+        const auto* offered =
+            dynamic_cast<const CopiedData*>(QGuiApplication::clipboard()->mimeData(other));
+        text_ = offered != nullptr && offered->text_->Of(copy)
+                    ? offered->text_
+                    : std::make_shared<CopiedText>(std::move(copy));
+    }
 
     [[nodiscard]] QStringList formats() const override { return {QString::fromLatin1(kPlainText)}; }
     [[nodiscard]] bool hasFormat(const QString& mimeType) const override {
@@ -57,18 +92,14 @@ protected:
         if (mimeType != QLatin1String(kPlainText)) {
             return {};
         }
-        const std::string& utf8 = copy_->Utf8();
-        const QByteArray bytes =
-            QByteArray::fromRawData(utf8.data(), static_cast<qsizetype>(utf8.size()));
         if (type.id() == QMetaType::QString) {
-            return QString::fromUtf8(bytes);
+            return QString::fromUtf8(text_->Bytes());
         }
-        // Detached: the clipboard may keep the bytes longer than the copy lives.
-        return QByteArray(bytes.constData(), bytes.size());
+        return text_->Bytes();
     }
 
 private:
-    std::shared_ptr<listing::ListingCopy> copy_;
+    std::shared_ptr<CopiedText> text_;
 };
 
 // Whether a key press types its text into a text box, judged as the key filter judges it:
@@ -298,7 +329,8 @@ void ListingView::SelectAndShow(Position anchor, Position caret) {
 void ListingView::OfferSelection() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (model_.HasSelection() && clipboard->supportsSelection()) {
-        clipboard->setMimeData(new CopiedData(model_.CopySelection()), QClipboard::Selection);
+        clipboard->setMimeData(new CopiedData(model_.CopySelection(), QClipboard::Selection),
+                               QClipboard::Selection);
     }
 }
 
@@ -345,7 +377,8 @@ void ListingView::Run(Command command) {
         case Command::Cut:
         case Command::Copy:
             if (model_.HasSelection()) {
-                clipboard->setMimeData(new CopiedData(model_.CopySelection()));
+                clipboard->setMimeData(
+                    new CopiedData(model_.CopySelection(), QClipboard::Clipboard));
                 if (command == Command::Cut) {
                     Edit({});
                 }

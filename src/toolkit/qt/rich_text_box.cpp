@@ -87,8 +87,9 @@ double RichTextBox::CharWidthTwips() const {
 }
 
 // Measured by bench/copy_paste_bench at 1 and 16 MiB: the box makes its text from the block and
-// keeps next to nothing of its own; the peak, 7.5 B, is a paste taking the copy's UTF-8 text
-// and its UTF-16 form. A fifth more for other machines.
+// keeps next to nothing of its own; a copy pasted elsewhere holds its UTF-8 text once for both
+// selections, 3.8 B at the peak. Counted as 9 B still: room besides for most of the UTF-16
+// form (7.5 B) that a paste into one of this program's own boxes takes of it for a moment.
 std::uint64_t RichTextBox::PeakMemoryPerDumpedByte() {
     return 9;
 }
