@@ -1,8 +1,8 @@
 // Whole dumps through the real dump window, from the click on 再ダンプ until the listing is laid
 // out and painted, at 1, 4 and 16 MiB, against their physical floor: the range read and printed
 // as a table into memory, none of the program's code; and the longest the window goes without
-// handling events, a ping every millisecond, up to 64 MiB. Under the offscreen platform unless
-// another is asked for, with the event loop the program runs. Ends with the targets met, and
+// handling events, a ping every millisecond, up to 64 MiB. On an X server of its own (an Xvfb,
+// with Qt's xcb platform) and the event loop the program runs. Ends with the targets met, and
 // exits with status 1 when one is not.
 
 #include <malloc.h>
@@ -34,6 +34,7 @@
 #include "qt/native.h"
 #include "qt_bench_support.h"
 #include "rich_text_box.h"
+#include "x_server_linux.h"
 
 namespace {
 
@@ -279,7 +280,10 @@ const char* Met(bool met) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const testsupport::XServer server;
+    if (!testsupport::ShowQtOn(server)) {
+        return 1;
+    }
     ::setenv("QT_NO_GLIB", "1", 0);  // as the program; an empty value measures GLib's loop
     QApplication app(argc, argv);
     testsupport::FixtureProcess target;
