@@ -160,9 +160,13 @@ public:
 
         Clock::time_point cancelledAt{};
         if (cancelAfter >= 0) {
+            // Only while the listing is written: during the read a cancel gives the read up with a
+            // message that nobody here would answer.
             QTimer::singleShot(static_cast<int>(cancelAfter * 1e3), [&] {
-                cancelledAt = Clock::now();
-                QTest::mouseClick(cancel_, Qt::LeftButton);
+                if (dump_->text() == QStringLiteral("読み込み中です・・・")) {
+                    cancelledAt = Clock::now();
+                    QTest::mouseClick(cancel_, Qt::LeftButton);
+                }
             });
         }
         watch_.Start(passes);
@@ -187,7 +191,7 @@ public:
             run.end = Seconds(watch_.LastPassInDump(), returned);
         }
         if (cancelAfter >= 0) {
-            // A dump that ended before its cancel has no cancel time.
+            // A dump that ended before its cancel, or was read meanwhile, has no cancel time.
             run.cancelToBack = cancelledAt == Clock::time_point{} || cancelledAt > returned
                                    ? -1
                                    : Seconds(cancelledAt, painted);
@@ -372,7 +376,7 @@ int main(int argc, char** argv) {
             cancels.push_back(took);
             std::printf(" at %.0f%% %.1f ms", at * 100, Ms(took));
         } else {
-            std::printf(" at %.0f%% (done before the cancel)", at * 100);
+            std::printf(" at %.0f%% (not being written then)", at * 100);
         }
     }
     std::printf("\n");
