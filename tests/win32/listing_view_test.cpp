@@ -18,6 +18,7 @@
 #include "driver.h"
 #include "driver_win32.h"
 #include "failing_allocations.h"
+#include "failing_global_alloc.h"
 #include "fixture_process.h"
 #include "frm_process_view.h"
 #include "program.h"
@@ -461,6 +462,70 @@ TEST(ListingView, ACutThatCannotReachTheClipboardTakesNothingAway) {
             EXPECT_EQ(testsupport::ClipboardText(), "x-1") << what;
         }
     }
+}
+
+// A long cut makes its copy before the text goes: where the copy's memory cannot be had,
+// nothing is taken away and the clipboard keeps what it held.
+TEST(ListingView, ALongCutMakesItsCopyBeforeItTakesTheTextAway) {
+    const std::string selected = LongListing(20000);
+    for (const bool memoryRunsShort : {true, false}) {
+        ShownBox shown("0123\r\n" + selected);
+        testsupport::PressVirtualKey(VK_HOME, kCtrl);
+        testsupport::PressVirtualKey(VK_DOWN);
+        testsupport::PressVirtualKey(VK_END, {.shift = true, .ctrl = true});
+        testsupport::SetClipboard("x-1");
+        {
+            std::optional<testsupport::FailingGlobalAlloc> failing;
+            if (memoryRunsShort) {
+                failing.emplace(selected.size());
+                ASSERT_TRUE(failing->bent()) << "GlobalAlloc could not be made to fail";
+            }
+            testsupport::PressVirtualKey('X', kCtrl);
+            if (failing) {
+                EXPECT_GT(failing->failed(), 0);
+            }
+        }
+        // Compared whole, so that a failure does not print a few megabytes.
+        const std::string clipboard = testsupport::ClipboardText();
+        if (memoryRunsShort) {
+            EXPECT_TRUE(shown.box.Text() == "0123\r\n" + selected) << "the cut text is lost";
+            EXPECT_EQ(clipboard, "x-1");
+        } else {
+            EXPECT_EQ(shown.box.Text(), "0123\r\n");
+            EXPECT_EQ(clipboard.size(), selected.size());
+            EXPECT_TRUE(clipboard == selected);
+        }
+    }
+}
+
+// A long copy whose text changes while another program holds the clipboard open, when not even
+// the copy's block can be had then, can no longer be given: the clipboard stops offering it as
+// soon as it can be opened, rather than offer a paste what it would not get.
+TEST(ListingView, ALongCopyThatCanNoLongerBeMadeIsTakenOffTheClipboard) {
+    const std::string listing = LongListing(20000);
+    ShownBox shown(listing);
+    testsupport::SetClipboard("");
+    testsupport::Press({testsupport::Key::Letter, kCtrl, "a"});
+    testsupport::Press({testsupport::Key::Letter, kCtrl, "c"});
+    ASSERT_TRUE(::IsClipboardFormatAvailable(CF_UNICODETEXT));
+    {
+        const HeldClipboard held;
+        const testsupport::FailingGlobalAlloc failing(listing.size());
+        ASSERT_TRUE(failing.bent()) << "GlobalAlloc could not be made to fail";
+        testsupport::PressVirtualKey(VK_HOME, kCtrl);
+        testsupport::Type("f");
+        EXPECT_GT(failing.failed(), 0);
+    }
+    EXPECT_TRUE(shown.box.Text() == "F" + listing);
+    // The view tries again on its own; a few seconds are far more than it needs.
+    const ULONGLONG until = ::GetTickCount64() + 5000;
+    while (::IsClipboardFormatAvailable(CF_UNICODETEXT) && ::GetTickCount64() < until) {
+        static_cast<void>(::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT));
+        testsupport::ProcessEvents();
+    }
+    EXPECT_FALSE(::IsClipboardFormatAvailable(CF_UNICODETEXT))
+        << "the clipboard still offers a copy that cannot be made";
+    EXPECT_EQ(testsupport::ClipboardText(), "");
 }
 
 // Counts what the clipboard asks the view to make.

@@ -505,15 +505,15 @@ struct Listing final : NativeControl {
         Changed(true);
     }
 
-    // The selection onto the clipboard: a short one at once, a long one when it is asked for.
-    // Whether the clipboard took it.
-    bool Copy() {
+    // The selection onto the clipboard: a short one at once, a long one when it is asked for;
+    // a cut's at once, since the text it is made from goes. Whether the clipboard took it.
+    bool Copy(bool cut = false) {
         if (!text.HasSelection()) {
             return false;
         }
         // Made before the clipboard is emptied, so that a copy that cannot be made leaves what
         // the clipboard held.
-        const bool atOnce = text.SelectionEnd() - text.SelectionStart() <= kCopiedAtOnce;
+        const bool atOnce = cut || text.SelectionEnd() - text.SelectionStart() <= kCopiedAtOnce;
         const HGLOBAL block =
             atOnce ? UnicodeBlock(text, text.SelectionStart(), text.SelectionEnd()) : nullptr;
         if (atOnce && block == nullptr) {
@@ -624,7 +624,7 @@ struct Listing final : NativeControl {
         switch (command) {
             case kCut:
                 // Only what reached the clipboard is taken from the text.
-                if (Copy()) {
+                if (Copy(true)) {
                     Replace({});
                 }
                 break;
