@@ -37,6 +37,9 @@ public:
     // What the close box does. Without a handler the window goes, and the program ends once no
     // window of it is shown.
     void OnCloseBox(std::function<void()> handler);
+    // What Esc does where the control with the focus has no use for it; without a handler,
+    // nothing.
+    void OnEscape(std::function<void()> handler);
 
     // The control that has the focus in this window, or gets it when the window is shown.
     [[nodiscard]] Control* FocusedControl() const;

@@ -51,8 +51,10 @@ frmMemoryMap::frmMemoryMap(toolkit::Window& owner, MemoryMapHost& host)
       cmdRefresh(*this, layout::cmdRefresh, "更新") {
     lvwRegions.OnActivate([this](int row) { lvwRegions_Activate(row); });
     cmdRefresh.OnClick([this] { cmdRefresh_Click(); });
-    // The map goes with its dump window; closing it only puts it away.
-    OnCloseBox([this] { Hide(); });
+    // The map goes with its dump window; closing it only puts it away. A tool window, it
+    // closes on Esc as a dialog box does.
+    OnCloseBox([this] { Close(); });
+    OnEscape([this] { Close(); });
     ApplyTabOrder();
     lvwRegions.Focus();
 }
@@ -67,6 +69,12 @@ void frmMemoryMap::Open() {
     Show();
     Activate();
     lvwRegions.Focus();
+}
+
+void frmMemoryMap::Close() {
+    Hide();
+    // The keys go back to the dump window, where they were.
+    owner_.Activate();
 }
 
 void frmMemoryMap::SetPicksEnabled(bool enabled) {

@@ -43,6 +43,7 @@ public:
 private:
     // Takes the map afresh; on failure says why, over `speaker`, and lists nothing.
     bool Refresh(toolkit::Window& speaker);
+    void Close();
     void lvwRegions_Activate(int row);
     void cmdRefresh_Click() { static_cast<void>(Refresh(*this)); }
 

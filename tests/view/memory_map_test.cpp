@@ -206,6 +206,36 @@ TEST_F(DumpWindowMenu, TheWideAddressItemTurnsOnAndOffFromTheKeyboard) {
     EXPECT_EQ(controls_->address.Text(), "12345678");
 }
 
+// A tool window, the map closes on Esc as on its close box, wherever its focus is; the keys go
+// back to the dump window, which Esc does not close.
+TEST_F(DumpWindowMenu, EscClosesTheMapAndTheKeysGoBackToTheDumpWindow) {
+    const std::vector<std::pair<const char*, std::vector<KeyPress>>> ways = {
+        {"from the regions", {Pressed(Key::Escape)}},
+        {"from 更新", {Pressed(Key::Tab), Pressed(Key::Escape)}},
+        {"by the close box", {}},
+    };
+    for (const auto& [what, keys] : ways) {
+        SCOPED_TRACE(what);
+        controls_->address.SetText("40");
+        OpenMap();
+        if (keys.empty()) {
+            testsupport::CloseBox(*Map());
+        } else {
+            testsupport::PressAll(keys);
+        }
+        testsupport::ProcessEvents();
+        EXPECT_FALSE(Map()->IsVisible());
+        ASSERT_TRUE(window_->IsVisible());
+        EXPECT_EQ(FocusedName(*window_), "txtAddress");
+        testsupport::Press(Key::End);
+        testsupport::Type("5");
+        EXPECT_EQ(controls_->address.Text(), "405");
+        testsupport::Press(Key::Escape);
+        testsupport::ProcessEvents();
+        EXPECT_TRUE(window_->IsVisible());
+    }
+}
+
 // While a listing is written, what would start another dump cannot be chosen; 終了 can.
 TEST_F(DumpWindowMenu, WhileADumpRunsOnlyTheEndCanBeChosen) {
     window_->SetWritingRunLimit(1);

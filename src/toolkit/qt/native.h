@@ -16,6 +16,7 @@
 #include "window.h"
 
 class QCloseEvent;
+class QKeyEvent;
 
 namespace toolkit {
 
@@ -33,11 +34,13 @@ public:
     explicit WindowWidget(Window& owner) : owner(owner) {}
     Window& owner;
     std::function<void()> closeBox;
+    std::function<void()> escape;
     // Controls that show a pointer of their own, and that pointer, while the window is busy.
     std::vector<std::pair<QPointer<QWidget>, QCursor>> ownPointers;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // Places a control's widget in its window and names it.

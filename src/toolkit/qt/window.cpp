@@ -1,4 +1,5 @@
 #include <QCloseEvent>
+#include <QKeyEvent>
 
 #include "qt/native.h"
 #include "twips.h"
@@ -12,6 +13,17 @@ void WindowWidget::closeEvent(QCloseEvent* event) {
     if (closeBox) {
         closeBox();
     }
+}
+
+// Keys reach the window only when the control with the focus has no use for them.
+void WindowWidget::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && escape) {
+        event->accept();
+        const auto handler = escape;
+        handler();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 WindowWidget* WidgetOf(const Window& window) {
@@ -75,6 +87,10 @@ std::string Window::Caption() const {
 
 void Window::OnCloseBox(std::function<void()> handler) {
     native_->widget->closeBox = std::move(handler);
+}
+
+void Window::OnEscape(std::function<void()> handler) {
+    native_->widget->escape = std::move(handler);
 }
 
 void Window::ApplyBusyPointer(bool busy) {

@@ -144,6 +144,7 @@ struct NativeWindow {
     HWND focus = nullptr;
     bool busy = false;
     std::function<void()> closeBox;
+    std::function<void()> escape;
     int nextId = 100;  // clear of IDOK and IDCANCEL, which the dialog manager sends
     // What the menu bar's commands do, by their ids (taken from nextId as well).
     std::map<UINT, std::function<void()>> menuCommands;

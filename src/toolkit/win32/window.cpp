@@ -72,6 +72,12 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     switch (message) {
         case WM_COMMAND:
             if (HIWORD(wParam) == 0 && lParam == 0) {
+                // The dialog manager's IDCANCEL: Esc that no control took.
+                if (LOWORD(wParam) == IDCANCEL && window->escape) {
+                    const auto handler = window->escape;
+                    handler();
+                    return 0;
+                }
                 // A menu command; the dialog manager's IDOK and IDCANCEL name none.
                 const auto command = window->menuCommands.find(LOWORD(wParam));
                 if (command != window->menuCommands.end()) {
@@ -324,6 +330,10 @@ std::string Window::Caption() const {
 
 void Window::OnCloseBox(std::function<void()> handler) {
     native_->closeBox = std::move(handler);
+}
+
+void Window::OnEscape(std::function<void()> handler) {
+    native_->escape = std::move(handler);
 }
 
 void Window::ApplyBusyPointer(bool busy) {
