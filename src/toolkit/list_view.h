@@ -30,6 +30,10 @@ public:
     [[nodiscard]] int SelectedIndex() const;
     // Selects the row and scrolls it into sight; the keys then go on from it.
     void Select(int row);
+    // The first row in sight, -1 when there is none; and the rows scrolled to start at `row`,
+    // as far as there are rows below it to fill the view.
+    [[nodiscard]] int TopRow() const;
+    void ScrollToTop(int row);
     void OnActivate(std::function<void(int row)> handler);
 };
 

@@ -82,6 +82,17 @@ void frmMemoryMap::SetPicksEnabled(bool enabled) {
 }
 
 bool frmMemoryMap::Refresh(toolkit::Window& speaker) {
+    // Where the user was in the map before, by the regions' addresses, to find again.
+    std::optional<std::uint64_t> selectedStart;
+    std::optional<std::uint64_t> topStart;
+    if (map_) {
+        if (const int row = lvwRegions.SelectedIndex(); row >= 0) {
+            selectedStart = map_->region(static_cast<std::size_t>(row)).start;
+        }
+        if (const int row = lvwRegions.TopRow(); row >= 0) {
+            topStart = map_->region(static_cast<std::size_t>(row)).start;
+        }
+    }
     std::vector<ProcessOperation::Region> regions;
     std::uint32_t addressBits = 32;
     const ProcessOperation::ReadResult result = host_.TakeRegions(regions, addressBits);
@@ -93,10 +104,16 @@ bool frmMemoryMap::Refresh(toolkit::Window& speaker) {
     }
     map_.emplace(std::move(regions), addressBits);
     lvwRegions.SetRows(Rows(*map_));
-    // The process's own executable is where most looks begin.
-    if (map_->size() != 0) {
-        lvwRegions.Select(static_cast<int>(map_->OwnImageRow().value_or(0)));
+    if (map_->size() == 0) {
+        return true;
     }
+    if (topStart) {
+        lvwRegions.ScrollToTop(static_cast<int>(*map_->RowNear(*topStart)));
+    }
+    // The process's own executable is where most looks begin.
+    const std::optional<std::size_t> selected =
+        selectedStart ? map_->RowNear(*selectedStart) : map_->OwnImageRow();
+    lvwRegions.Select(static_cast<int>(selected.value_or(0)));
     return true;
 }
 

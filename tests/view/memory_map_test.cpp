@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -379,6 +380,42 @@ TEST_F(DumpWindowMenu, TheRefreshButtonAndEachOpeningTakeTheMapAfresh) {
     ASSERT_TRUE(Map()->map().has_value());
     EXPECT_EQ(Regions().Count(), static_cast<int>(Map()->map()->size()));
     EXPECT_GT(rows, 0U);
+}
+
+// 更新 and a new opening keep the region the user selected, and the rows in sight, where the
+// map still has them.
+TEST_F(DumpWindowMenu, TheMapTakenAfreshKeepsTheSelectedRegionAndTheRowsInSight) {
+    OpenMap();
+    toolkit::ListView& list = Regions();
+    // Far from the executable's row and from the top of the list, and a few rows above the
+    // last in sight, where the selection alone would not put the view.
+    testsupport::Press(Key::End);
+    for (int row = 0; row < 5; ++row) {
+        testsupport::Press(Key::Up);
+    }
+    ASSERT_GT(list.TopRow(), 0) << "the map is too short to scroll";
+    const std::uint64_t selected = Map()->map()->region(list.SelectedIndex()).start;
+    const std::uint64_t top = Map()->map()->region(list.TopRow()).start;
+    ASSERT_NE(list.SelectedIndex(), static_cast<int>(*Map()->map()->OwnImageRow()));
+    auto& refresh = testsupport::Find<toolkit::CommandButton>(*Map(), "cmdRefresh");
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"更新", [&] { testsupport::Click(refresh); }},
+        {"the menu again",
+         [&] {
+             testsupport::CloseBox(*Map());
+             testsupport::ProcessEvents();
+             testsupport::PressAll({Pressed(Key::Alt), Typed("v"), Typed("m")});
+         }},
+    };
+    for (const auto& [what, takeAfresh] : ways) {
+        takeAfresh();
+        testsupport::ProcessEvents();
+        ASSERT_TRUE(Map()->map().has_value()) << what;
+        ASSERT_GE(list.SelectedIndex(), 0) << what;
+        EXPECT_EQ(Map()->map()->region(list.SelectedIndex()).start, selected) << what;
+        ASSERT_GE(list.TopRow(), 0) << what;
+        EXPECT_EQ(Map()->map()->region(list.TopRow()).start, top) << what;
+    }
 }
 
 // A process that has gone since the dump window opened has no map: the message says so, as a

@@ -82,6 +82,18 @@ void ListView::Select(int row) {
     }
 }
 
+int ListView::TopRow() const {
+    const QModelIndex top = Tree(*this).indexAt(QPoint(0, 0));
+    return top.isValid() ? top.row() : -1;
+}
+
+void ListView::ScrollToTop(int row) {
+    QTreeWidget& tree = Tree(*this);
+    if (QTreeWidgetItem* item = tree.topLevelItem(row)) {
+        tree.scrollToItem(item, QAbstractItemView::PositionAtTop);
+    }
+}
+
 void ListView::OnActivate(std::function<void(int row)> handler) {
     QTreeWidget& tree = Tree(*this);
     // Queued, so that what the row starts runs once the view has done with the key or click.

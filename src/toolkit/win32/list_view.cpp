@@ -190,6 +190,23 @@ void ListView::Select(int row) {
     ::SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
 }
 
+int ListView::TopRow() const {
+    return Count() > 0 ? static_cast<int>(::SendMessageW(native().hwnd, LVM_GETTOPINDEX, 0, 0))
+                       : -1;
+}
+
+void ListView::ScrollToTop(int row) {
+    const HWND list = native().hwnd;
+    RECT first{};
+    first.left = LVIR_BOUNDS;
+    if (row < 0 || row >= Count() ||
+        ::SendMessageW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first)) == FALSE) {
+        return;
+    }
+    // A report view scrolls by whole rows, however many pixels it is asked for.
+    ::SendMessageW(list, LVM_SCROLL, 0, (row - TopRow()) * (first.bottom - first.top));
+}
+
 void ListView::OnActivate(std::function<void(int row)> handler) {
     Native(*this).activate = std::move(handler);
 }

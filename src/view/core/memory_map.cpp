@@ -115,4 +115,14 @@ std::optional<std::size_t> MemoryMap::OwnImageRow() const {
     return static_cast<std::size_t>(own - regions_.begin());
 }
 
+std::optional<std::size_t> MemoryMap::RowNear(std::uint64_t address) const {
+    if (regions_.empty()) {
+        return std::nullopt;
+    }
+    const auto near = std::partition_point(
+        regions_.begin(), regions_.end(),
+        [address](const ProcessOperation::Region& r) { return r.end <= address; });
+    return static_cast<std::size_t>(near - regions_.begin()) - (near == regions_.end() ? 1 : 0);
+}
+
 }  // namespace view

@@ -59,6 +59,9 @@ public:
 
     // The first row of the process's own executable; nothing when it has none.
     [[nodiscard]] std::optional<std::size_t> OwnImageRow() const;
+    // The row of the region that holds `address`, or else of the first one above it, or else
+    // the last row; nothing in an empty map.
+    [[nodiscard]] std::optional<std::size_t> RowNear(std::uint64_t address) const;
 
 private:
     std::vector<ProcessOperation::Region> regions_;

@@ -172,4 +172,32 @@ TEST(MemoryMap, KeepsTheRegionsOrderAndFindsTheProgramsOwnImage) {
     EXPECT_EQ(MemoryMap(regions, 64).OwnImageRow(), std::nullopt);
 }
 
+// A map taken afresh finds again the region that was selected, by its address, or where it
+// is gone, the one that now stands there in address order.
+TEST(MemoryMap, FindsTheRowNearAnAddress) {
+    const MemoryMap map(
+        {
+            Make(0x10000, 0x12000, kR, RegionKind::MappedFile, "a.nls"),
+            Make(0x400000, 0x401000, kR, RegionKind::Image, "target.exe"),
+            Make(0x401000, 0x409000, kRx, RegionKind::Image, "target.exe"),
+            Make(0x7B600000, 0x7B601000, kR, RegionKind::Image, "kernel32.dll"),
+        },
+        32);
+    const std::pair<std::uint64_t, std::size_t> cases[] = {
+        {0x0, 0},         // below every region: the first
+        {0x10000, 0},     // a region's start
+        {0x11FFF, 0},     // its last byte
+        {0x12000, 1},     // in the gap after it: the next one
+        {0x400000, 1},    // two regions that meet
+        {0x401000, 2},    // where the second begins
+        {0x7B600FFF, 3},  // the last region's last byte
+        {0x7B601000, 3},  // above every region: the last
+        {~0ULL, 3},       // the top of the address space
+    };
+    for (const auto& [address, row] : cases) {
+        EXPECT_EQ(map.RowNear(address), row) << std::hex << address;
+    }
+    EXPECT_EQ(MemoryMap({}, 32).RowNear(0x400000), std::nullopt);
+}
+
 }  // namespace
