@@ -38,6 +38,8 @@ public:
     void SetFont(const Font& font);
     // Moves it within its window; its size stays.
     void MoveTo(int leftTwips, int topTwips);
+    // Gives it another size; its top left corner stays.
+    void Resize(int widthTwips, int heightTwips);
     void Focus();
     // Whether it is the control of its window that has, or gets when shown, the focus.
     [[nodiscard]] bool HasFocus() const;

@@ -17,6 +17,8 @@ public:
     void SetText(std::string_view text);
     [[nodiscard]] std::string Text() const;
     void SetKeyHook(KeyHook hook);
+    // The width of a digit of its font, in twips.
+    [[nodiscard]] double CharWidthTwips() const;
 };
 
 }  // namespace toolkit

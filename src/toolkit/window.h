@@ -26,6 +26,8 @@ public:
     void Show();
     // Hides the window; it keeps its state and controls.
     void Hide();
+    // Gives the client area another size; its controls stay where they are.
+    void SetClientSize(int widthTwips, int heightTwips);
     [[nodiscard]] bool IsVisible() const;
     [[nodiscard]] std::string Caption() const;
 

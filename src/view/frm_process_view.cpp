@@ -331,6 +331,11 @@ void frmProcessView::SetWideAddresses(bool wide) {
         txtAddress.SetText(Narrowed(txtAddress.Text()));
     }
     txtAddress.SetMaxLength(ProcessOperation::DigitCount(range.digits));
+    // The box grows by the extra digits, and the note at its right moves over.
+    const auto extra = static_cast<int>(std::lround(
+        (ProcessOperation::DigitCount(range.digits) - 8) * txtAddress.CharWidthTwips()));
+    txtAddress.Resize(layout::txtAddress.width + extra, layout::txtAddress.height);
+    lbl03.MoveTo(layout::lbl03.left + extra, layout::lbl03.top);
 }
 
 void frmProcessView::PlaceColumnHeaders(ProcessOperation::AddressDigits digits) {
@@ -340,6 +345,20 @@ void frmProcessView::PlaceColumnHeaders(ProcessOperation::AddressDigits digits) 
         std::lround((ProcessOperation::DigitCount(digits) - 8) * rtxtProcessDump.CharWidthTwips()));
     lbl01.MoveTo(layout::lbl01.left + extra, layout::lbl01.top);
     lbl00.MoveTo(layout::lbl00.left + extra / 2, layout::lbl00.top);
+    FitWidth(extra);
+}
+
+void frmProcessView::FitWidth(int extra) {
+    // The lines grow by the extra digits: the box grows with them, and the window, with the
+    // buttons at its right edge. Only a change is applied, which costs each control its font.
+    if (rtxtProcessDump.place().width == layout::rtxtProcessDump.width + extra) {
+        return;
+    }
+    rtxtProcessDump.Resize(layout::rtxtProcessDump.width + extra, layout::rtxtProcessDump.height);
+    cmdDump.MoveTo(layout::cmdDump.left + extra, layout::cmdDump.top);
+    cmdCancel.MoveTo(layout::cmdCancel.left + extra, layout::cmdCancel.top);
+    cmdEnd.MoveTo(layout::cmdEnd.left + extra, layout::cmdEnd.top);
+    SetClientSize(layout::kClientWidth + extra, layout::kClientHeight);
 }
 
 std::int64_t frmProcessView::PickLimit() const {

@@ -114,6 +114,8 @@ private:
     [[nodiscard]] bool WideAddressesPossible() const { return space_ && space_->bits == 64; }
     // The column headers over a listing whose addresses have `digits` digits.
     void PlaceColumnHeaders(ProcessOperation::AddressDigits digits);
+    // The listing box, the window and its buttons, `extra` twips wider than the 8-digit layout.
+    void FitWidth(int extra);
     void mnuMemoryMap_Click();
 
     ProcessOperation::ReadResult TakeRegions(std::vector<ProcessOperation::Region>& regions,

@@ -148,6 +148,11 @@ struct PixelRect {
 [[nodiscard]] PixelRect PlaceOf(const toolkit::Control& control);  // in the client area
 [[nodiscard]] PixelRect ClientAreaOf(const toolkit::Window& window);
 
+// Whether the listing box shows its horizontal scroll bar, and whether a single-line text box
+// has room for the whole of its text.
+[[nodiscard]] bool HorizontalBarShown(const toolkit::Control& box);
+[[nodiscard]] bool TextShownWhole(const toolkit::Control& box);
+
 struct FontSeen {
     std::string face;  // the face actually used, after any stand-in
     double points;

@@ -8,9 +8,13 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -247,6 +251,35 @@ PixelRect PlaceOf(const toolkit::Control& control) {
 PixelRect ClientAreaOf(const toolkit::Window& window) {
     const QSize size = window.native().client->size();
     return {0, 0, size.width(), size.height()};
+}
+
+bool HorizontalBarShown(const toolkit::Control& box) {
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(WidgetOf(box));
+    if (area == nullptr) {
+        throw std::runtime_error("the control has no scroll bars");
+    }
+    return area->horizontalScrollBar()->isVisibleTo(area);
+}
+
+bool TextShownWhole(const toolkit::Control& box) {
+    const auto* edit = qobject_cast<const QLineEdit*>(WidgetOf(box));
+    if (edit == nullptr) {
+        throw std::runtime_error("the control is no text box");
+    }
+    // Where QLineEdit lays its text: inside the frame and the text margins, 2 pixels in on
+    // either side.
+    QStyleOptionFrame frame;
+    frame.initFrom(edit);
+    frame.lineWidth = edit->hasFrame()
+                          ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit)
+                          : 0;
+    frame.state |= QStyle::State_Sunken;
+    const QRect contents =
+        edit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, edit) -
+        edit->textMargins();
+    constexpr int kHorizontalMargin = 2;
+    return QFontMetricsF(edit->font()).horizontalAdvance(edit->text()) <=
+           contents.width() - 2 * kHorizontalMargin;
 }
 
 FontSeen FontOf(const toolkit::Control& control) {

@@ -669,6 +669,27 @@ PixelRect ClientAreaOf(const toolkit::Window& window) {
     return {0, 0, client.right, client.bottom};
 }
 
+bool HorizontalBarShown(const toolkit::Control& box) {
+    return (::GetWindowLongW(HwndOf(box), GWL_STYLE) & WS_HSCROLL) != 0;
+}
+
+bool TextShownWhole(const toolkit::Control& box) {
+    const HWND hwnd = HwndOf(box);
+    // The edit box's formatting rectangle: its client area less its margins.
+    RECT shown{};
+    static_cast<void>(::SendMessageW(hwnd, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&shown)));
+    const std::wstring text = toolkit::win32::TextOf(hwnd);
+    const HDC dc = ::GetDC(hwnd);
+    const HGDIOBJ previous =
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    static_cast<void>(
+        ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent));
+    static_cast<void>(::SelectObject(dc, previous));
+    static_cast<void>(::ReleaseDC(hwnd, dc));
+    return extent.cx <= shown.right - shown.left;
+}
+
 FontSeen FontOf(const toolkit::Control& control) {
     const HWND hwnd = HwndOf(control);
     const auto font = reinterpret_cast<HFONT>(::SendMessageW(hwnd, WM_GETFONT, 0, 0));

@@ -544,3 +544,59 @@ TEST_F(DumpWindowMenu, WideAddressesAreTestedAtTheEdgesOfTheTargetsUserSpace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where every control of the dump window stands, and its client area.
+[[nodiscard]] std::vector<testsupport::PixelRect> LayoutOf(const toolkit::Window& window) {
+    std::vector<testsupport::PixelRect> places{testsupport::ClientAreaOf(window)};
+    for (const toolkit::Control* control : window.controls()) {
+        places.push_back(testsupport::PlaceOf(*control));
+    }
+    return places;
+}
+
+// With wide addresses the listing box, its window and the address box grow to show their
+// lines and addresses whole; back at 8 digits, everything stands where it stood.
+TEST_F(DumpWindowMenu, WideAddressesAreShownWholeAndTheNarrowLayoutComesBackAsItWas) {
+    if (!kWideBuild) {
+        GTEST_SKIP() << "the 32-bit fixture has no block above 4 GB";
+    }
+    const std::vector<testsupport::PixelRect> narrow = LayoutOf(*window_);
+    controls_->address.SetText("7FFFFBF0");
+    EXPECT_TRUE(testsupport::TextShownWhole(controls_->address));
+    EXPECT_FALSE(testsupport::HorizontalBarShown(controls_->listing));
+
+    OpenMap();
+    const int high = RowAt(fixture::kHighBase);
+    ASSERT_GE(high, 0);
+    SelectByKeys(high);
+    testsupport::Press(Key::Return);
+    testsupport::ProcessEvents();
+    ASSERT_EQ(controls_->address.Text(), "432100000000");
+    ASSERT_EQ(controls_->listing.LineCount(), static_cast<int>(fixture::kHighSize / 16));
+    EXPECT_FALSE(testsupport::HorizontalBarShown(controls_->listing))
+        << "the 12-digit lines are wider than the box";
+    EXPECT_TRUE(testsupport::TextShownWhole(controls_->address))
+        << "the 12-digit address is cut in its box";
+    // The box's right edge stays inside the window.
+    const testsupport::PixelRect box = testsupport::PlaceOf(controls_->listing);
+    EXPECT_LE(box.left + box.width, testsupport::ClientAreaOf(*window_).width);
+    const testsupport::PixelRect entry = testsupport::PlaceOf(controls_->address);
+    EXPECT_LE(entry.left + entry.width,
+              testsupport::PlaceOf(*testsupport::FindControl(*window_, "lbl03")).left);
+
+    // Off again, and a dump of 8 digits.
+    testsupport::Activate(*window_);
+    testsupport::PressAll({Typed("v", {.alt = true}), Typed("w")});
+    testsupport::ProcessEvents();
+    ASSERT_FALSE(FindMenuItem(*window_, kWide).IsChecked());
+    controls_->address.SetText("400000");
+    controls_->bytes.SetText("1024");
+    testsupport::Click(controls_->dump);
+    testsupport::ProcessEvents();
+    ASSERT_EQ(controls_->listing.LineCount(), 64);
+    EXPECT_EQ(LayoutOf(*window_), narrow);
+}
+
+}  // namespace

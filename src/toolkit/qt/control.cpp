@@ -57,6 +57,12 @@ void Control::MoveTo(int leftTwips, int topTwips) {
     native_->widget->move(TwipsToPixels(leftTwips), TwipsToPixels(topTwips));
 }
 
+void Control::Resize(int widthTwips, int heightTwips) {
+    place_.width = widthTwips;
+    place_.height = heightTwips;
+    native_->widget->resize(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips));
+}
+
 void Control::Focus() {
     native_->widget->setFocus(Qt::OtherFocusReason);
 }

@@ -1,10 +1,12 @@
 #include "text_box.h"
 
+#include <QFontMetricsF>
 #include <QLineEdit>
 
 #include "qt/fonts.h"
 #include "qt/key_hook_filter.h"
 #include "qt/native.h"
+#include "twips.h"
 
 namespace toolkit {
 
@@ -36,6 +38,10 @@ std::string TextBox::Text() const {
 
 void TextBox::SetKeyHook(KeyHook hook) {
     qt::KeyHookFilter::Install(&Edit(*this), std::move(hook));
+}
+
+double TextBox::CharWidthTwips() const {
+    return QFontMetricsF(Edit(*this).font()).horizontalAdvance(QLatin1Char('0')) * kTwipsPerPixel;
 }
 
 }  // namespace toolkit

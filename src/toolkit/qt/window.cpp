@@ -1,5 +1,6 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMenuBar>
 
 #include "qt/native.h"
 #include "twips.h"
@@ -71,6 +72,17 @@ void Window::ShowNative() {
 void Window::Activate() {
     native_->widget->raise();
     native_->widget->activateWindow();
+}
+
+void Window::SetClientSize(int widthTwips, int heightTwips) {
+    QWidget& widget = *native_->widget;
+    QWidget& client = *native_->client;
+    client.resize(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips));
+    if (auto* bar = widget.findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        qt::FitMenuBar(*this, *bar);
+    } else {
+        widget.setFixedSize(client.size());
+    }
 }
 
 void Window::Hide() {

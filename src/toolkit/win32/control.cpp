@@ -148,6 +148,13 @@ void Control::MoveTo(int leftTwips, int topTwips) {
     native_->ApplyDpi();
 }
 
+void Control::Resize(int widthTwips, int heightTwips) {
+    place_.width = widthTwips;
+    place_.height = heightTwips;
+    native_->place = place_;
+    native_->ApplyDpi();
+}
+
 void Control::Focus() {
     NativeWindow& window = native_->window;
     if (::GetActiveWindow() == window.hwnd && ::IsWindowVisible(window.hwnd)) {

@@ -1,5 +1,6 @@
 #include "text_box.h"
 
+#include "twips.h"
 #include "win32/key_hook_filter.h"
 #include "win32/native.h"
 
@@ -35,6 +36,18 @@ std::string TextBox::Text() const {
 
 void TextBox::SetKeyHook(KeyHook hook) {
     win32::InstallKeyHook(native(), std::move(hook));
+}
+
+double TextBox::CharWidthTwips() const {
+    const HWND hwnd = native().hwnd;
+    const HDC dc = ::GetDC(hwnd);
+    const HGDIOBJ previous =
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+    SIZE digit{};
+    static_cast<void>(::GetTextExtentPoint32W(dc, L"0", 1, &digit));
+    static_cast<void>(::SelectObject(dc, previous));
+    static_cast<void>(::ReleaseDC(hwnd, dc));
+    return digit.cx * 96.0 / native().window.dpi * kTwipsPerPixel;
 }
 
 }  // namespace toolkit

@@ -316,6 +316,12 @@ void Window::Activate() {
     static_cast<void>(::SetActiveWindow(native_->hwnd));
 }
 
+void Window::SetClientSize(int widthTwips, int heightTwips) {
+    native_->clientWidthTwips = widthTwips;
+    native_->clientHeightTwips = heightTwips;
+    native_->Resize();
+}
+
 void Window::Hide() {
     static_cast<void>(::ShowWindow(native_->hwnd, SW_HIDE));
 }
