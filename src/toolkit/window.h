@@ -51,6 +51,12 @@ public:
     [[nodiscard]] MenuBar* menuBar() const { return menuBar_; }
     // Brings the window to the front and makes it the one that gets the keys.
     void Activate();
+    // Moves the window, frame and all, beside `other` on the screen `other` is on, where it
+    // covers least of `keepClear`, a control of `other` (see PlaceBeside in placement.h).
+    void PlaceBeside(const Window& other, const Control& keepClear);
+    // Whether the window's place on the screen lies over any part of `control`, a control of
+    // another window.
+    [[nodiscard]] bool Covers(const Control& control) const;
 
     [[nodiscard]] NativeWindow& native() const { return *native_; }
 

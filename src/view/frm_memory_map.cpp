@@ -66,9 +66,19 @@ void frmMemoryMap::Open() {
     if (!Refresh(IsVisible() ? static_cast<toolkit::Window&>(*this) : owner_)) {
         return;
     }
+    if (!IsVisible()) {
+        KeepClearOfTheListing();
+    }
     Show();
     Activate();
     lvwRegions.Focus();
+}
+
+void frmMemoryMap::KeepClearOfTheListing() {
+    if (!placed_ || Covers(host_.ListingBox())) {
+        PlaceBeside(owner_, host_.ListingBox());
+        placed_ = true;
+    }
 }
 
 void frmMemoryMap::Close() {
@@ -128,6 +138,8 @@ void frmMemoryMap::lvwRegions_Activate(int row) {
         toolkit::ShowMessage(*this, "メモリデータの読み込みに失敗しました", "リードエラー");
         return;
     }
+    // The map stays in front of the dump window: it gives way to the listing to come.
+    KeepClearOfTheListing();
     host_.DumpPick(*pick);
 }
 

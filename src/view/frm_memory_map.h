@@ -23,6 +23,8 @@ public:
     [[nodiscard]] virtual std::int64_t PickLimit() const = 0;
     // Dumps what a pick asks for, as a press of 再ダンプ with those texts in the boxes would.
     virtual void DumpPick(const RegionPick& pick) = 0;
+    // The box a pick's listing is shown in, which the map keeps clear of.
+    [[nodiscard]] virtual const toolkit::Control& ListingBox() const = 0;
 };
 
 // The memory map of the dump window's target: its regions in address order, one row each.
@@ -32,8 +34,9 @@ public:
     frmMemoryMap(toolkit::Window& owner, MemoryMapHost& host);
     ~frmMemoryMap() override;
 
-    // Takes the map afresh and shows the window in front; when the map cannot be taken, says
-    // why and is not shown.
+    // Takes the map afresh and shows the window in front, beside the dump window and clear of
+    // its listing as far as the screen allows; when the map cannot be taken, says why and is
+    // not shown.
     void Open();
     // While a dump runs no pick starts another.
     void SetPicksEnabled(bool enabled);
@@ -44,12 +47,15 @@ private:
     // Takes the map afresh; on failure says why, over `speaker`, and lists nothing.
     bool Refresh(toolkit::Window& speaker);
     void Close();
+    // Out of the listing's way, where it covers it or has not been placed yet.
+    void KeepClearOfTheListing();
     void lvwRegions_Activate(int row);
     void cmdRefresh_Click() { static_cast<void>(Refresh(*this)); }
 
     toolkit::Window& owner_;
     MemoryMapHost& host_;
     std::optional<MemoryMap> map_;
+    bool placed_ = false;
 
     toolkit::ListView lvwRegions;
     toolkit::CommandButton cmdRefresh;

@@ -122,6 +122,7 @@ private:
                                              std::uint32_t& addressBits) override;
     [[nodiscard]] std::int64_t PickLimit() const override;
     void DumpPick(const RegionPick& pick) override;
+    [[nodiscard]] const toolkit::Control& ListingBox() const override { return rtxtProcessDump; }
 
     void cmdDump_Click();
     void cmdCancel_Click() {

@@ -147,6 +147,13 @@ struct PixelRect {
 };
 [[nodiscard]] PixelRect PlaceOf(const toolkit::Control& control);  // in the client area
 [[nodiscard]] PixelRect ClientAreaOf(const toolkit::Window& window);
+// Where a window, frame and all, and a control stand on the screen, and the part of the
+// screen that windows may take, beside the task bar and the like, where the window is.
+[[nodiscard]] PixelRect ScreenPlaceOf(const toolkit::Window& window);
+[[nodiscard]] PixelRect ScreenPlaceOf(const toolkit::Control& control);
+[[nodiscard]] PixelRect WorkAreaOf(const toolkit::Window& window);
+// Moves the window's frame there, as a drag of its caption would.
+void MoveWindowTo(toolkit::Window& window, int left, int top);
 
 // Whether the listing box shows its horizontal scroll bar, and whether a single-line text box
 // has room for the whole of its text.

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -246,6 +247,27 @@ std::vector<toolkit::Window*> ShownWindows() {
 PixelRect PlaceOf(const toolkit::Control& control) {
     const QRect place = WidgetOf(control)->geometry();
     return {place.x(), place.y(), place.width(), place.height()};
+}
+
+PixelRect ScreenPlaceOf(const toolkit::Window& window) {
+    const QRect frame = WidgetOf(window)->frameGeometry();
+    return {frame.x(), frame.y(), frame.width(), frame.height()};
+}
+
+PixelRect ScreenPlaceOf(const toolkit::Control& control) {
+    const QWidget* widget = WidgetOf(control);
+    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+    return {at.x(), at.y(), widget->width(), widget->height()};
+}
+
+PixelRect WorkAreaOf(const toolkit::Window& window) {
+    const QRect area = WidgetOf(window)->screen()->availableGeometry();
+    return {area.x(), area.y(), area.width(), area.height()};
+}
+
+void MoveWindowTo(toolkit::Window& window, int left, int top) {
+    WidgetOf(window)->move(left, top);
+    QApplication::processEvents();
 }
 
 PixelRect ClientAreaOf(const toolkit::Window& window) {

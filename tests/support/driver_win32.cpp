@@ -662,6 +662,41 @@ PixelRect PlaceOf(const toolkit::Control& control) {
     return {frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
 }
 
+namespace {
+
+[[nodiscard]] PixelRect FrameOf(HWND hwnd) {
+    RECT frame{};
+    static_cast<void>(::GetWindowRect(hwnd, &frame));
+    return {frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
+}
+
+}  // namespace
+
+PixelRect ScreenPlaceOf(const toolkit::Window& window) {
+    return FrameOf(HwndOf(window));
+}
+
+PixelRect ScreenPlaceOf(const toolkit::Control& control) {
+    return FrameOf(HwndOf(control));
+}
+
+PixelRect WorkAreaOf(const toolkit::Window& window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (!::GetMonitorInfoW(::MonitorFromWindow(HwndOf(window), MONITOR_DEFAULTTONEAREST),
+                           &monitor)) {
+        throw std::runtime_error("GetMonitorInfoW failed");
+    }
+    const RECT& work = monitor.rcWork;
+    return {work.left, work.top, work.right - work.left, work.bottom - work.top};
+}
+
+void MoveWindowTo(toolkit::Window& window, int left, int top) {
+    static_cast<void>(::SetWindowPos(HwndOf(window), nullptr, left, top, 0, 0,
+                                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+    ProcessEvents();
+}
+
 PixelRect ClientAreaOf(const toolkit::Window& window) {
     const HWND hwnd = HwndOf(window);
     RECT client{};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -597,6 +598,83 @@ TEST_F(DumpWindowMenu, WideAddressesAreShownWholeAndTheNarrowLayoutComesBackAsIt
     testsupport::ProcessEvents();
     ASSERT_EQ(controls_->listing.LineCount(), 64);
     EXPECT_EQ(LayoutOf(*window_), narrow);
+}
+
+}  // namespace
+
+namespace {
+
+using testsupport::PixelRect;
+
+[[nodiscard]] std::int64_t Shared(const PixelRect& a, const PixelRect& b) {
+    const std::int64_t width =
+        std::min(a.left + a.width, b.left + b.width) - std::max(a.left, b.left);
+    const std::int64_t height =
+        std::min(a.top + a.height, b.top + b.height) - std::max(a.top, b.top);
+    return width > 0 && height > 0 ? width * height : 0;
+}
+
+// Whether the screen has room for `window` on some side of `main`.
+[[nodiscard]] bool RoomBeside(const PixelRect& window, const PixelRect& main,
+                              const PixelRect& work) {
+    return main.left + main.width + window.width <= work.left + work.width ||
+           main.left - window.width >= work.left ||
+           main.top + main.height + window.height <= work.top + work.height ||
+           main.top - window.height >= work.top;
+}
+
+// The map opens beside the dump window, on the screen and clear of the window where the screen
+// has room, never over the whole listing; after a pick, from wherever the user put it over the
+// listing, it gives the new listing way again. Put elsewhere, it stays.
+TEST_F(DumpWindowMenu, TheMapStandsBesideTheDumpWindowAndGivesItsListingWay) {
+    OpenMap();
+    const PixelRect work = testsupport::WorkAreaOf(*window_);
+    const PixelRect main = testsupport::ScreenPlaceOf(*window_);
+    const PixelRect listing = testsupport::ScreenPlaceOf(controls_->listing);
+    const PixelRect beside = testsupport::ScreenPlaceOf(*Map());
+    const auto sensiblyPlaced = [&](const PixelRect& map) {
+        if (map.width <= work.width) {
+            EXPECT_GE(map.left, work.left);
+            EXPECT_LE(map.left + map.width, work.left + work.width);
+        }
+        if (map.height <= work.height) {
+            EXPECT_GE(map.top, work.top);
+            EXPECT_LE(map.top + map.height, work.top + work.height);
+        }
+        if (RoomBeside(map, main, work)) {
+            EXPECT_EQ(Shared(map, main), 0);
+        }
+        EXPECT_LT(Shared(map, listing), Shared(listing, listing)) << "the map hides the listing";
+    };
+    sensiblyPlaced(beside);
+
+    testsupport::MoveWindowTo(*Map(), listing.left, listing.top);
+    ASSERT_GT(Shared(testsupport::ScreenPlaceOf(*Map()), listing), 0);
+    const int known = RowAt(fixture::kKnownBase);
+    ASSERT_GE(known, 0);
+    SelectByKeys(known);
+    testsupport::Press(Key::Return);
+    testsupport::ProcessEvents();
+    ASSERT_EQ(window_->state().AddressText, "20000000");
+    EXPECT_TRUE(Map()->IsVisible());
+    EXPECT_EQ(testsupport::ScreenPlaceOf(*Map()), beside);
+    sensiblyPlaced(testsupport::ScreenPlaceOf(*Map()));
+    EXPECT_EQ(FocusedName(*window_), "cmdDump");
+
+    // Clear of the listing, if only just, the map stays where the user put it, through a pick
+    // and a new opening.
+    const PixelRect below{beside.left, listing.top + listing.height, beside.width, beside.height};
+    ASSERT_EQ(Shared(below, listing), 0);
+    ASSERT_NE(below, beside);
+    testsupport::MoveWindowTo(*Map(), below.left, below.top);
+    testsupport::Activate(*Map());
+    testsupport::Press(Key::Return);
+    testsupport::ProcessEvents();
+    EXPECT_EQ(testsupport::ScreenPlaceOf(*Map()), below);
+    testsupport::CloseBox(*Map());
+    testsupport::ProcessEvents();
+    OpenMap();
+    EXPECT_EQ(testsupport::ScreenPlaceOf(*Map()), below);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 
+#include <QScreen>
+
+#include "placement.h"
 #include "qt/native.h"
 #include "twips.h"
 
@@ -26,6 +29,18 @@ void WindowWidget::keyPressEvent(QKeyEvent* event) {
     }
     QWidget::keyPressEvent(event);
 }
+
+namespace {
+
+[[nodiscard]] ScreenRect ScreenRectOf(const QRect& rect) {
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
+[[nodiscard]] ScreenRect ScreenPlaceOf(const QWidget& control) {
+    return ScreenRectOf(QRect(control.mapToGlobal(QPoint(0, 0)), control.size()));
+}
+
+}  // namespace
 
 WindowWidget* WidgetOf(const Window& window) {
     return window.native().widget.get();
@@ -83,6 +98,32 @@ void Window::SetClientSize(int widthTwips, int heightTwips) {
     } else {
         widget.setFixedSize(client.size());
     }
+}
+
+void Window::PlaceBeside(const Window& other, const Control& keepClear) {
+    QWidget& widget = *native_->widget;
+    const QWidget& beside = *other.native_->widget;
+    const QScreen* screen = beside.screen();
+    if (screen == nullptr) {
+        return;
+    }
+    // A window not yet on screen has no frame of its own yet: it gets one like its owner's.
+    const QMargins frame =
+        widget.isVisible() ? QMargins()
+                           : QMargins(beside.geometry().left() - beside.frameGeometry().left(),
+                                      beside.geometry().top() - beside.frameGeometry().top(),
+                                      beside.frameGeometry().right() - beside.geometry().right(),
+                                      beside.frameGeometry().bottom() - beside.geometry().bottom());
+    const ScreenRect place = toolkit::PlaceBeside(
+        qt::ScreenRectOf(widget.frameGeometry() + frame), qt::ScreenRectOf(beside.frameGeometry()),
+        qt::ScreenPlaceOf(*qt::WidgetOf(keepClear)), qt::ScreenRectOf(screen->availableGeometry()));
+    // A window's position is its frame's.
+    widget.move(place.left, place.top);
+}
+
+bool Window::Covers(const Control& control) const {
+    return Overlap(qt::ScreenRectOf(native_->widget->frameGeometry()),
+                   qt::ScreenPlaceOf(*qt::WidgetOf(control))) > 0;
 }
 
 void Window::Hide() {

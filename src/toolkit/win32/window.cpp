@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "placement.h"
 #include "twips.h"
 #include "win32/native.h"
 #include "win32/system.h"
@@ -42,6 +43,13 @@ void TabInto(HWND next) {
         ::SendMessageW(next, EM_SETSEL, 0, -1);
     }
     static_cast<void>(::SetFocus(next));
+}
+
+// Where the window stands on the screen, frame and all.
+[[nodiscard]] ScreenRect ScreenPlaceOf(HWND hwnd) {
+    RECT frame{};
+    static_cast<void>(::GetWindowRect(hwnd, &frame));
+    return {frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
 }
 
 void RefreshPointer(HWND window) {
@@ -320,6 +328,27 @@ void Window::SetClientSize(int widthTwips, int heightTwips) {
     native_->clientWidthTwips = widthTwips;
     native_->clientHeightTwips = heightTwips;
     native_->Resize();
+}
+
+void Window::PlaceBeside(const Window& other, const Control& keepClear) {
+    const HWND beside = other.native_->hwnd;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (!::GetMonitorInfoW(::MonitorFromWindow(beside, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        return;
+    }
+    const RECT& work = monitor.rcWork;
+    const ScreenRect place =
+        toolkit::PlaceBeside(win32::ScreenPlaceOf(native_->hwnd), win32::ScreenPlaceOf(beside),
+                             win32::ScreenPlaceOf(win32::HwndOf(keepClear)),
+                             {work.left, work.top, work.right - work.left, work.bottom - work.top});
+    static_cast<void>(::SetWindowPos(native_->hwnd, nullptr, place.left, place.top, 0, 0,
+                                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+}
+
+bool Window::Covers(const Control& control) const {
+    return Overlap(win32::ScreenPlaceOf(native_->hwnd),
+                   win32::ScreenPlaceOf(win32::HwndOf(control))) > 0;
 }
 
 void Window::Hide() {
