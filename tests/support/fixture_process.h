@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +36,21 @@ private:
 
 // The ID of the process running the tests.
 [[nodiscard]] std::int32_t CurrentProcessId();
+
+// A readable region of the test process's own, at `address` where that is free, for as long as
+// this lives; `address()` is 0 where it could not be had.
+class OwnRegion {
+public:
+    OwnRegion(std::uint64_t address, std::size_t size);
+    ~OwnRegion();
+    OwnRegion(const OwnRegion&) = delete;
+    OwnRegion& operator=(const OwnRegion&) = delete;
+    [[nodiscard]] std::uint64_t address() const { return address_; }
+
+private:
+    std::uint64_t address_ = 0;
+    std::size_t size_;
+};
 
 // Whether the tests run on Wine rather than on Windows itself.
 [[nodiscard]] bool RunningUnderWine();

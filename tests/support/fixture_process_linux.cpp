@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,6 +114,23 @@ std::int32_t UnusedProcessId() {
 
 std::int32_t CurrentProcessId() {
     return ::getpid();
+}
+
+OwnRegion::OwnRegion(std::uint64_t address, std::size_t size) : size_(size) {
+    void* region = ::mmap(reinterpret_cast<void*>(address), size, PROT_READ,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (region == reinterpret_cast<void*>(address)) {
+        address_ = address;
+    } else if (region != MAP_FAILED) {
+        // A kernel before MAP_FIXED_NOREPLACE took it as a hint.
+        static_cast<void>(::munmap(region, size));
+    }
+}
+
+OwnRegion::~OwnRegion() {
+    if (address_ != 0) {
+        static_cast<void>(::munmap(reinterpret_cast<void*>(address_), size_));
+    }
 }
 
 bool RunningUnderWine() {

@@ -133,6 +133,19 @@ std::int32_t CurrentProcessId() {
     return static_cast<std::int32_t>(::GetCurrentProcessId());
 }
 
+OwnRegion::OwnRegion(std::uint64_t address, std::size_t size) : size_(size) {
+    void* region = ::VirtualAlloc(reinterpret_cast<void*>(static_cast<std::uintptr_t>(address)),
+                                  size, MEM_RESERVE | MEM_COMMIT, PAGE_READONLY);
+    address_ = reinterpret_cast<std::uintptr_t>(region);
+}
+
+OwnRegion::~OwnRegion() {
+    if (address_ != 0) {
+        static_cast<void>(::VirtualFree(
+            reinterpret_cast<void*>(static_cast<std::uintptr_t>(address_)), 0, MEM_RELEASE));
+    }
+}
+
 bool RunningUnderWine() {
     const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
     return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;

@@ -678,3 +678,46 @@ TEST_F(DumpWindowMenu, TheMapStandsBesideTheDumpWindowAndGivesItsListingWay) {
 }
 
 }  // namespace
+
+namespace {
+
+// A region that comes below those in sight moves them all a row down: the map taken afresh
+// finds the selected region and the rows in sight again by their addresses, not their rows.
+TEST(DumpWindowMenuOfAProcessWhoseRegionsChange, TheMapTakenAfreshFollowsTheRegionsToTheirRows) {
+    // The test's own process, where regions can be made between two looks at the map.
+    const FixedPid source(testsupport::CurrentProcessId());
+    std::unique_ptr<view::frmProcessView> window;
+    {
+        // Whatever lies at 00400000 here, the first dump may find nothing to read.
+        MessageAnswerer answerer;
+        window = OpenView(source);
+    }
+    testsupport::Find<toolkit::TextBox>(*window, "txtAddress").Focus();
+    testsupport::PressAll({Pressed(Key::Alt), Typed("v"), Typed("m")});
+    testsupport::ProcessEvents();
+    view::frmMemoryMap* map = window->memoryMap();
+    ASSERT_TRUE(map != nullptr && map->IsVisible());
+    auto& list = testsupport::Find<toolkit::ListView>(*map, "lvwRegions");
+    testsupport::Press(Key::End);
+    for (int row = 0; row < 5; ++row) {
+        testsupport::Press(Key::Up);
+    }
+    ASSERT_GT(list.TopRow(), 0) << "the map is too short to scroll";
+    const std::uint64_t selected = map->map()->region(list.SelectedIndex()).start;
+    const std::uint64_t top = map->map()->region(list.TopRow()).start;
+    // Low, below every region in sight.
+    constexpr std::uint64_t kLow = 0x1000'0000;
+    ASSERT_LT(kLow, top);
+    const testsupport::OwnRegion added(kLow, 0x10000);
+    ASSERT_EQ(added.address(), kLow) << "no region could be made at " << std::hex << kLow;
+
+    testsupport::Click(testsupport::Find<toolkit::CommandButton>(*map, "cmdRefresh"));
+    testsupport::ProcessEvents();
+    ASSERT_TRUE(map->map().has_value());
+    ASSERT_GE(list.SelectedIndex(), 0);
+    EXPECT_EQ(map->map()->region(list.SelectedIndex()).start, selected);
+    ASSERT_GE(list.TopRow(), 0);
+    EXPECT_EQ(map->map()->region(list.TopRow()).start, top);
+}
+
+}  // namespace
