@@ -1,7 +1,6 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
-
 #include <QScreen>
 
 #include "placement.h"
