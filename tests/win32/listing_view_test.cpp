@@ -997,4 +997,54 @@ TEST(ListingView, IsATextBoxWithItsTextAsValueToAssistiveTechnology) {
     ::CoUninitialize();
 }
 
+// How often assistive technology is told that the box's value changed.
+class ValueChanges {
+public:
+    explicit ValueChanges(HWND box)
+        : hook_(::SetWinEventHook(EVENT_OBJECT_VALUECHANGE, EVENT_OBJECT_VALUECHANGE, nullptr, Told,
+                                  ::GetCurrentProcessId(), ::GetCurrentThreadId(),
+                                  WINEVENT_OUTOFCONTEXT)) {
+        box_ = box;
+        count_ = 0;
+    }
+    ~ValueChanges() { static_cast<void>(::UnhookWinEvent(hook_)); }
+    ValueChanges(const ValueChanges&) = delete;
+    ValueChanges& operator=(const ValueChanges&) = delete;
+    [[nodiscard]] bool Hooked() const { return hook_ != nullptr; }
+    [[nodiscard]] int Count() const {
+        testsupport::ProcessEvents();
+        return count_;
+    }
+
+private:
+    static void CALLBACK Told(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG, DWORD, DWORD) {
+        if (hwnd == box_ && object == OBJID_CLIENT) {
+            ++count_;
+        }
+    }
+    static inline HWND box_ = nullptr;
+    static inline int count_ = 0;
+    HWINEVENTHOOK hook_;
+};
+
+// A dump written into the hidden view tells assistive technology nothing; shown again, the view
+// tells it of each change once more.
+TEST(ListingView, AssistiveTechnologyHearsOfChangesOnlyWhileTheViewIsShown) {
+    ShownBox shown("");
+    const ValueChanges told(shown.hwnd());
+    ASSERT_TRUE(told.Hooked());
+    shown.box.SetVisible(false);
+    const std::string hex = "4D5A90000102030405060708090A0B0C0D0E0F10111213";
+    shown.box.BeginDump(hex, 0x400000, 8);
+    for (std::size_t written = 1; written <= hex.size() / 2; ++written) {
+        shown.box.SetDumpWritten(written);
+    }
+    shown.box.DropOpeningBreak();
+    EXPECT_EQ(told.Count(), 0);
+    shown.box.SetVisible(true);
+    EXPECT_EQ(shown.box.LineCount(), 2);
+    shown.box.SetText("00400000  4D");
+    EXPECT_EQ(told.Count(), 1);
+}
+
 }  // namespace

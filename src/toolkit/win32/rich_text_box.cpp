@@ -165,9 +165,9 @@ struct Listing final : NativeControl {
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     }
 
-    [[nodiscard]] bool Shown() const {
-        return (::GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
-    }
+    // Asked after every byte of a dump, where a look at the window's style (a call into the
+    // system, under Wine 150 ns) would cost more than the byte: kept as it changes instead.
+    [[nodiscard]] bool Shown() const { return visible; }
 
     // Before the text changes, a copy still to be made is made from the text it was taken of:
     // given to the clipboard, or kept ready while another program holds the clipboard open.
@@ -888,6 +888,11 @@ struct Listing final : NativeControl {
             case WM_SIZE:
                 Refresh();
                 return 0;
+            case WM_WINDOWPOSCHANGED: {
+                const LRESULT result = ::DefWindowProcW(hwnd, message, wParam, lParam);
+                visible = (::GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+                return result;
+            }
             case WM_GETOBJECT:
                 if (static_cast<LONG>(lParam) == OBJID_CLIENT) {
                     if (const LRESULT object = ListingObject(hwnd, wParam); object > 0) {
@@ -1073,6 +1078,7 @@ struct Listing final : NativeControl {
     int scrollX = 0;
     int wheel = 0;
     bool refreshing = false;
+    bool visible = (kListingStyle & WS_VISIBLE) != 0;
     // The part of the text that a copy took and that the clipboard may still ask for, how
     // the view keeps that promise, and that part made already where the text was to change
     // while another program held the clipboard open.
