@@ -74,12 +74,16 @@ NativeControl::~NativeControl() {
     static_cast<void>(::DestroyWindow(hwnd));
 }
 
-void NativeControl::ApplyDpi() {
+void NativeControl::ApplyPlace() {
     const UINT dpi = window.dpi;
     static_cast<void>(
         ::SetWindowPos(hwnd, nullptr, win32::ScaledPixels(place.left, dpi),
                        win32::ScaledPixels(place.top, dpi), win32::ScaledPixels(place.width, dpi),
                        win32::ScaledPixels(place.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE));
+}
+
+void NativeControl::ApplyDpi() {
+    ApplyPlace();
     if (ownFont) {
         SetFont(chosenFont);
     } else {
@@ -145,7 +149,8 @@ void Control::MoveTo(int leftTwips, int topTwips) {
     place_.left = leftTwips;
     place_.top = topTwips;
     native_->place = place_;
-    native_->ApplyDpi();
+    // The DPI is the same: the font made for it stays (making one anew takes a millisecond).
+    native_->ApplyPlace();
 }
 
 void Control::Resize(int widthTwips, int heightTwips) {

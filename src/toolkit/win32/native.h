@@ -102,6 +102,8 @@ struct NativeControl {
     virtual void Showing() {}
     // Scales the control's place and font to the window's dots per inch.
     virtual void ApplyDpi();
+    // Puts the control at its place at the window's DPI, its font as it is.
+    void ApplyPlace();
     // A notification the control sends its window; true when it was handled, with `result`.
     virtual bool Notified(const NMHDR& header, LRESULT& result);
     // Its row `row` activated (kRowActivated).
