@@ -1,9 +1,10 @@
-// Dumps through the real dump window on the Win32 back end at 1, 4 and 16 MiB, from the click
-// on 再ダンプ until the listing is painted, against a floor: the per-byte passes at the rate the
-// back end looks at its queue, and the listing appended to a plain UTF-16 string, the least
-// the design needs, done the plainest way. Also the longest time without a handled event (a
+// Dumps through the real dump window on the Win32 back end at 1, 4, 16 and 64 MiB, from the
+// click on 再ダンプ until the listing is painted, against the physical floor measured in the same
+// run: the range read by ReadProcessMemory and printed as the same listing into memory by a plain
+// table printer, none of the program's code. Also the longest time without a handled event (a
 // timer probe), the answer to a cancel, the memory kept per byte, and selecting, copying and
-// pasting the whole listing into another process. Sizes are interleaved, figures are medians.
+// pasting the whole listing into another process. Sizes and floors are interleaved, figures are
+// medians; the last line says which targets are met, and the exit status is 1 where one is not.
 // Under Wine the figures are Wine's, not Windows'.
 
 #include <windows.h>
@@ -28,7 +29,6 @@
 #include "fixture_process.h"
 #include "frm_process_view.h"
 #include "kernel.h"
-#include "process_operation.h"
 #include "program.h"
 #include "rich_text_box.h"
 #include "text_box.h"
@@ -38,7 +38,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kMiB = 1 << 20;
-constexpr int kSizes[] = {1, 4, 16};
+constexpr int kSizes[] = {1, 4, 16, 64};
+// Copies of 64 MiB listings would take half a gigabyte in each of two processes; the targets
+// ask for them up to 16 MiB.
+constexpr int kLargestCopy = 16;
 constexpr int kRounds = 5;
 constexpr UINT_PTR kProbe = 7;
 
@@ -183,14 +186,14 @@ private:
     double sampled_ = 0;
 };
 
-// The longest gap between two handled ticks of a 5 ms timer: how long the window went without
-// handling its events.
+// The longest gap between two handled ticks of the shortest timer the system keeps (10 ms): how
+// long the window went without handling its events, give or take a tick.
 class FreezeProbe {
 public:
     FreezeProbe() {
         probe_ = this;
-        last_ = Clock::now();
-        timer_ = ::SetTimer(nullptr, kProbe, 5, Tick);
+        began_ = last_ = Clock::now();
+        timer_ = ::SetTimer(nullptr, kProbe, USER_TIMER_MINIMUM, Tick);
     }
     ~FreezeProbe() {
         static_cast<void>(::KillTimer(nullptr, timer_));
@@ -201,55 +204,90 @@ public:
     [[nodiscard]] double Longest() const {
         return std::max(longest_, Seconds(last_, Clock::now()));
     }
+    // When the longest gap began, from the probe's start.
+    [[nodiscard]] double LongestFrom() const {
+        return longest_ >= Seconds(last_, Clock::now()) ? longestFrom_ : Seconds(began_, last_);
+    }
 
 private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
         const auto now = Clock::now();
-        probe_->longest_ = std::max(probe_->longest_, Seconds(probe_->last_, now));
+        if (Seconds(probe_->last_, now) > probe_->longest_) {
+            probe_->longest_ = Seconds(probe_->last_, now);
+            probe_->longestFrom_ = Seconds(probe_->began_, probe_->last_);
+        }
         probe_->last_ = now;
     }
     static inline FreezeProbe* probe_ = nullptr;
     UINT_PTR timer_ = 0;
+    Clock::time_point began_;
     Clock::time_point last_;
     double longest_ = 0;
+    double longestFrom_ = 0;
 };
 
-// The floor: every byte's pass with a look at the queue once a millisecond, as the back end
-// looks, and the listing's characters appended to one UTF-16 string.
-double Floor(const std::string& hex, std::uint32_t start) {
-    LARGE_INTEGER frequency{};
-    static_cast<void>(::QueryPerformanceFrequency(&frequency));
-    const LONGLONG interval = frequency.QuadPart / 1000;
-    LONGLONG last = 0;
-    std::wstring text;
-    const auto began = Clock::now();
-    const std::size_t bytes = hex.size() / 2;
-    wchar_t head[16];
-    for (std::size_t i = 0; i < bytes; ++i) {
-        if (i % 16 == 0) {
-            std::swprintf(head, 16, L"\r\n%08X  ", static_cast<unsigned>(start + i));
-            text += head;
+struct FloorRun {
+    double read = 0;
+    double print = 0;
+    double total = 0;
+};
+
+// The physical floor of a dump: the range read by ReadProcessMemory and printed as the same
+// listing, UTF-16 as the view's text, into memory by a plain table printer.
+class PhysicalFloor {
+public:
+    explicit PhysicalFloor(std::int32_t pid)
+        : process_(::OpenProcess(PROCESS_VM_READ, FALSE, static_cast<DWORD>(pid))) {}
+
+    [[nodiscard]] std::optional<FloorRun> Run(std::uint32_t start, std::size_t bytes) {
+        const auto began = Clock::now();
+        std::vector<unsigned char> block(bytes);
+        SIZE_T got = 0;
+        if (process_.get() == nullptr ||
+            !::ReadProcessMemory(process_.get(),
+                                 reinterpret_cast<const void*>(std::uintptr_t{start}), block.data(),
+                                 bytes, &got) ||
+            got != bytes) {
+            return std::nullopt;
         }
-        text += static_cast<wchar_t>(hex[2 * i]);
-        text += static_cast<wchar_t>(hex[2 * i + 1]);
-        text += L' ';
-        LARGE_INTEGER now{};
-        static_cast<void>(::QueryPerformanceCounter(&now));
-        if (now.QuadPart - last >= interval) {
-            last = now.QuadPart;
-            MSG message{};
-            while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                static_cast<void>(::DispatchMessageW(&message));
+        const auto read = Clock::now();
+        static constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
+        const std::size_t lines = bytes / 16;
+        std::wstring text(lines * 60 - 2, L' ');
+        wchar_t* out = text.data();
+        for (std::size_t line = 0; line < lines; ++line) {
+            const auto address = static_cast<std::uint32_t>(start + 16 * line);
+            if (line > 0) {
+                *out++ = L'\r';
+                *out++ = L'\n';
+            }
+            for (int digit = 0; digit < 8; ++digit) {
+                *out++ = kDigits[(address >> (28 - 4 * digit)) & 0x0F];
+            }
+            out += 2;
+            for (std::size_t field = 0; field < 16; ++field) {
+                const unsigned char byte = block[16 * line + field];
+                *out++ = kDigits[byte >> 4];
+                *out++ = kDigits[byte & 0x0F];
+                ++out;
             }
         }
+        const auto printed = Clock::now();
+        sink_ += text[text.size() / 2];  // the text is used, so that it is made
+        return FloorRun{.read = Seconds(began, read),
+                        .print = Seconds(read, printed),
+                        .total = Seconds(began, printed)};
     }
-    text.erase(0, 2);
-    return Seconds(began, Clock::now());
-}
+
+private:
+    Handle process_;
+    std::wstring sink_;
+};
 
 struct Dump {
     double seconds = 0;
     double frozen = 0;
+    double frozenFrom = 0;
     double keptPerByte = 0;
     double peakPerByte = 0;
     bool complete = false;
@@ -275,6 +313,7 @@ Dump DumpThroughTheWindow(view::frmProcessView& window, int mib, const MemoryMet
         static_cast<void>(::UpdateWindow(toolkit::win32::HwndOf(listing)));
         dump.seconds = Seconds(began, Clock::now());
         dump.frozen = probe.Longest();
+        dump.frozenFrom = probe.LongestFrom();
         dump.peakPerByte = (peak.Peak() - before) / (mib * double{kMiB});
     }
     dump.keptPerByte = (meter.Read().now - before) / (mib * double{kMiB});
@@ -429,8 +468,17 @@ int Paste(std::size_t expected) {
     return length == expected ? 0 : 3;
 }
 
-const char* Verdict(bool met) {
-    return met ? "met" : "NOT MET";
+struct Target {
+    std::string what;
+    bool measured;
+    bool met;
+    std::string figure;
+};
+
+std::string Format(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof(text), format, value);
+    return text;
 }
 
 }  // namespace
@@ -456,27 +504,33 @@ int main(int argc, char** argv) {
     view::frmProcessView window(source);
     window.Show();
     testsupport::Activate(window);
+    PhysicalFloor floor(target.pid());
 
-    std::map<int, std::vector<double>> floors, dumps, frozen, kept, dumpPeak, cancels;
+    std::map<int, std::vector<double>> floors, floorReads, floorPrints;
+    std::map<int, std::vector<double>> dumps, frozen, frozenFrom, kept, dumpPeak, cancels;
     std::map<int, std::vector<double>> copies, pastes, copyFrozen, ownPeak, paster, listingSize;
     bool complete = true;
     bool exact = true;
     for (int round = 0; round < kRounds; ++round) {
         for (const int mib : kSizes) {
-            std::string hex;
-            if (ProcessOperation::ReadMemory(target.pid(), "40000000", mib * kMiB, hex) !=
-                ProcessOperation::ReadResult::Success) {
-                std::fprintf(stderr, "the read failed\n");
+            const std::optional<FloorRun> run = floor.Run(fixture::kLargeBase, mib * kMiB);
+            if (!run) {
+                std::fprintf(stderr, "the floor's read failed\n");
                 return 1;
             }
-            floors[mib].push_back(Floor(hex, fixture::kLargeBase));
-            hex = {};
+            floors[mib].push_back(run->total);
+            floorReads[mib].push_back(run->read);
+            floorPrints[mib].push_back(run->print);
             const Dump dump = DumpThroughTheWindow(window, mib, meter);
             dumps[mib].push_back(dump.seconds);
             frozen[mib].push_back(dump.frozen);
+            frozenFrom[mib].push_back(dump.frozenFrom);
             kept[mib].push_back(dump.keptPerByte);
             dumpPeak[mib].push_back(dump.peakPerByte);
             complete = complete && dump.complete;
+            if (mib > kLargestCopy) {
+                continue;
+            }
             const Copy copy = CopyAndPaste(window, mib, argv[0], meter);
             copies[mib].push_back(copy.selectAndCopy);
             pastes[mib].push_back(copy.paste);
@@ -491,14 +545,29 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("  %-6s %9s %9s %7s %10s %9s %9s %10s %9s\n", "size", "floor s", "dump s", "ratio",
-                "frozen ms", "cancel ms", "copy s", "paste s", "frozen ms");
+    std::printf(
+        "dump, click to listing painted, against the physical floor (ReadProcessMemory of the "
+        "range and the listing printed into memory); the longest time without a handled event "
+        "(a 10 ms timer's ticks, so up to 10 ms more than the window's own), and when it began, "
+        "from the click\n");
+    std::printf("  %-7s %8s %8s %8s %8s %8s %10s %8s\n", "size", "read ms", "print ms", "floor s",
+                "dump s", "ratio", "frozen ms", "from ms");
     for (const int mib : kSizes) {
-        std::printf("  %3d MiB %9.2f %9.2f %7.2f %10.1f %9.1f %9.3f %10.2f %9.1f\n", mib,
+        std::printf("  %3d MiB %8.1f %8.1f %8.3f %8.3f %8.1f %10.1f %8.1f\n", mib,
+                    Median(floorReads[mib]) * 1e3, Median(floorPrints[mib]) * 1e3,
                     Median(floors[mib]), Median(dumps[mib]),
                     Median(dumps[mib]) / Median(floors[mib]), Median(frozen[mib]) * 1e3,
-                    Median(cancels[mib]) * 1e3, Median(copies[mib]), Median(pastes[mib]),
-                    Median(copyFrozen[mib]) * 1e3);
+                    Median(frozenFrom[mib]) * 1e3);
+    }
+    std::printf(
+        "a cancel posted while the listing is written; select all and copy, the paste in "
+        "another process, the longest freeze meanwhile\n");
+    std::printf("  %-7s %9s %9s %9s %10s\n", "size", "cancel ms", "copy s", "paste s", "frozen ms");
+    for (const int mib : kSizes) {
+        if (mib <= kLargestCopy) {
+            std::printf("  %3d MiB %9.1f %9.3f %9.2f %10.1f\n", mib, Median(cancels[mib]) * 1e3,
+                        Median(copies[mib]), Median(pastes[mib]), Median(copyFrozen[mib]) * 1e3);
+        }
     }
     // The box's own share leaves out the hex text the window keeps of its last read.
     constexpr double kHexPerByte = 2;
@@ -506,13 +575,18 @@ int main(int argc, char** argv) {
         "memory, B per byte dumped: the listing (its UTF-16 text), kept after the dump, the "
         "dump's peak, the peak of select all, copy and the paste served on top of the dump, "
         "the pasting process's, and the box's at its peak (hex text left out)\n");
-    std::printf("  %-6s %8s %8s %8s %8s %8s %8s\n", "size", "listing", "kept", "dump pk", "copy pk",
+    std::printf("  %-7s %8s %8s %8s %8s %8s %8s\n", "size", "listing", "kept", "dump pk", "copy pk",
                 "paster", "box pk");
     std::map<int, double> boxPeak;
     for (const int mib : kSizes) {
+        if (mib > kLargestCopy) {
+            std::printf("  %3d MiB %8s %8.2f %8.2f\n", mib, "", Median(kept[mib]),
+                        Median(dumpPeak[mib]));
+            continue;
+        }
         boxPeak[mib] =
             std::max(Median(kept[mib]) + Median(ownPeak[mib]), Median(dumpPeak[mib])) - kHexPerByte;
-        std::printf("  %3d MiB %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n", mib,
+        std::printf("  %3d MiB %8.3f %8.2f %8.2f %8.3f %8.2f %8.2f\n", mib,
                     Median(listingSize[mib]), Median(kept[mib]), Median(dumpPeak[mib]),
                     Median(ownPeak[mib]), Median(paster[mib]), boxPeak[mib]);
     }
@@ -520,53 +594,60 @@ int main(int argc, char** argv) {
     std::printf("  the box's figure for the byte-count limit: %llu B per byte dumped\n",
                 static_cast<unsigned long long>(limitFigure));
 
-    const double perByte1 = Median(dumps[1]) / 1;
-    const double perByte16 = Median(dumps[16]) / 16;
+    double longestFreeze = 0;
+    double mostKept = 0;
+    for (const int mib : kSizes) {
+        longestFreeze = std::max(longestFreeze, Median(frozen[mib]));
+        mostKept = std::max(mostKept, Median(kept[mib]));
+    }
     double longestCancel = 0;
     bool everyCancel = true;
     for (const int mib : kSizes) {
-        longestCancel = std::max(longestCancel, Median(cancels[mib]));
-        everyCancel = everyCancel && !cancels[mib].empty();
+        if (mib <= kLargestCopy) {
+            longestCancel = std::max(longestCancel, Median(cancels[mib]));
+            everyCancel = everyCancel && !cancels[mib].empty();
+        }
     }
+    const bool memoryMeasured = Median(kept[16]) > 0;
+    const double ratio = Median(dumps[1]) / Median(floors[1]);
+    const std::vector<Target> targets = {
+        {"1 MiB click to painted <= 3x its physical floor", true, ratio <= 3,
+         Format("%.1fx", ratio)},
+        {"16 MiB click to painted <= 1.5 s", true, Median(dumps[16]) <= 1.5,
+         Format("%.2f s", Median(dumps[16]))},
+        {"longest without handled events in a dump of up to 64 MiB <= 50 ms", true,
+         longestFreeze <= 0.05, Format("%.0f ms", longestFreeze * 1e3)},
+        {"kept <= 4 B per byte dumped at every size", memoryMeasured, mostKept <= 4,
+         Format("%.1f B", mostKept)},
+        // Within a hundredth: the resident size counts the pages of whatever else the phase
+        // allocates too.
+        {"select all, copy and paste of 16 MiB on top of the dump <= one listing (" +
+             Format("%.3f B/byte, within 1 %%)", Median(listingSize[16])),
+         memoryMeasured, Median(ownPeak[16]) <= 1.01 * Median(listingSize[16]),
+         Format("%.3f B/byte", Median(ownPeak[16]))},
+        {"the byte-count limit's figure covers the box at its peak at 16 MiB (" +
+             std::to_string(limitFigure) + " B)",
+         memoryMeasured, boxPeak[16] <= static_cast<double>(limitFigure),
+         Format("%.1f B", boxPeak[16])},
+        {"a cancel answered within 250 ms", everyCancel, longestCancel <= 0.25,
+         Format("%.0f ms", longestCancel * 1e3)},
+        {"every listing complete, and what is pasted the whole listing", true, exact && complete,
+         exact && complete ? "yes" : "no"},
+    };
     std::printf("targets:\n");
-    std::printf("  1 MiB click to painted <= 2.5 s: %.2f s %s\n", Median(dumps[1]),
-                Verdict(Median(dumps[1]) <= 2.5));
-    std::printf("  16 MiB click to painted <= 40 s: %.2f s %s\n", Median(dumps[16]),
-                Verdict(Median(dumps[16]) <= 40));
-    std::printf("  time per byte flat within 20 %% from 1 to 16 MiB: %+.0f %% %s\n",
-                (perByte16 / perByte1 - 1) * 100,
-                Verdict(std::abs(perByte16 / perByte1 - 1) <= 0.2));
-    std::printf("  longest freeze of a dump <= 100 ms at 1 MiB: %.0f ms %s\n",
-                Median(frozen[1]) * 1e3, Verdict(Median(frozen[1]) <= 0.1));
-    std::printf("  longest freeze of a dump <= 250 ms at 16 MiB: %.0f ms %s\n",
-                Median(frozen[16]) * 1e3, Verdict(Median(frozen[16]) <= 0.25));
-    std::printf("  longest freeze of select, copy and paste <= 100 ms at 1 MiB: %.0f ms %s\n",
-                Median(copyFrozen[1]) * 1e3, Verdict(Median(copyFrozen[1]) <= 0.1));
-    std::printf("  longest freeze of select, copy and paste <= 250 ms at 16 MiB: %.0f ms %s\n",
-                Median(copyFrozen[16]) * 1e3, Verdict(Median(copyFrozen[16]) <= 0.25));
-    std::printf(
-        "  a cancel answered within 250 ms: %.0f ms %s (終了 and the close box are "
-        "handled in the same event pass)\n",
-        longestCancel * 1e3,
-        everyCancel ? Verdict(longestCancel <= 0.25) : "NOT MEASURED: a dump ended first");
-    const bool measured = Median(kept[16]) > 0;
-    for (const int mib : kSizes) {
-        std::printf("  memory kept <= 20 B per byte dumped at %d MiB: %.1f %s\n", mib,
-                    Median(kept[mib]),
-                    measured ? Verdict(Median(kept[mib]) <= 20) : "NOT MEASURED");
+    int met = 0;
+    std::string missed;
+    for (const Target& t : targets) {
+        met += t.measured && t.met ? 1 : 0;
+        if (!t.measured || !t.met) {
+            missed += (missed.empty() ? "" : "; ") + t.what;
+        }
+        std::printf("  %s: %s %s\n", t.what.c_str(), t.figure.c_str(),
+                    !t.measured ? "NOT MEASURED"
+                    : t.met     ? "met"
+                                : "NOT MET");
     }
-    for (const int mib : kSizes) {
-        std::printf(
-            "  select all, copy and paste at %d MiB <= twice the listing (%.1f B/byte): "
-            "%.1f B/byte %s\n",
-            mib, 2 * Median(listingSize[mib]), Median(ownPeak[mib]),
-            measured ? Verdict(Median(ownPeak[mib]) <= 2 * Median(listingSize[mib]))
-                     : "NOT MEASURED");
-    }
-    std::printf(
-        "  the byte-count limit's figure covers the box at its peak at 16 MiB: %.1f %s\n",
-        boxPeak[16],
-        measured ? Verdict(boxPeak[16] <= static_cast<double>(limitFigure)) : "NOT MEASURED");
-    std::printf("  what is pasted is the whole listing: %s\n", Verdict(exact && complete));
-    return complete && exact ? 0 : 1;
+    std::printf("targets met: %d of %zu%s%s\n", met, targets.size(),
+                missed.empty() ? "" : "; not met: ", missed.c_str());
+    return met == static_cast<int>(targets.size()) ? 0 : 1;
 }
