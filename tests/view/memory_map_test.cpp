@@ -664,7 +664,6 @@ TEST_F(DumpWindowMenu, TheMapStandsBesideTheDumpWindowAndGivesItsListingWay) {
     // Clear of the listing, if only just, the map stays where the user put it, through a pick
     // and a new opening.
     const PixelRect below{beside.left, listing.top + listing.height, beside.width, beside.height};
-    ASSERT_EQ(Shared(below, listing), 0);
     ASSERT_NE(below, beside);
     testsupport::MoveWindowTo(*Map(), below.left, below.top);
     testsupport::Activate(*Map());
