@@ -387,6 +387,15 @@ void ListingModel::DeleteForward() {
     }
 }
 
+void ListingModel::DeleteTo(Motion motion) {
+    if (!HasSelection()) {
+        anchor_ = Moved(motion, 1);
+    }
+    if (HasSelection()) {
+        ReplaceSelection({});
+    }
+}
+
 void ListingModel::Type(char32_t character) {
     if (character == kBackspace) {
         DeleteBackward();

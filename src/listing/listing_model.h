@@ -108,6 +108,8 @@ public:
     void ReplaceSelection(std::u16string_view text);
     void DeleteBackward();
     void DeleteForward();
+    // Deletes the selection, or without one, from the caret to where `motion` takes it.
+    void DeleteTo(Motion motion);
     // A character that passed the key filter: Backspace deletes, Enter breaks the line, other
     // control characters do nothing.
     void Type(char32_t character);

@@ -179,6 +179,42 @@ TEST(ListingModel, EndsAreKeptOffTheInsideOfABreakAndOfAPair) {
     EXPECT_EQ(listing.Text(), "ABCD");
 }
 
+TEST(ListingModel, DeletingToAMotionTakesTheSelectionOrUpToWhereTheMotionGoes) {
+    const std::string text = "00400000  4D 5A-90\r\n00400010  FF";
+    const struct {
+        const char* what;
+        Motion motion;
+        std::size_t anchor;
+        std::size_t caret;
+        const char* left;
+        std::size_t caretAfter;
+    } cases[] = {
+        {"to the line's end", Motion::LineEnd, 10, 10, "00400000  \r\n00400010  FF", 10},
+        {"at the line's end the break stays", Motion::LineEnd, 18, 18,
+         "00400000  4D 5A-90\r\n00400010  FF", 18},
+        {"the last line's end", Motion::LineEnd, 30, 30, "00400000  4D 5A-90\r\n00400010  ", 30},
+        {"a selection, whatever the motion", Motion::LineEnd, 12, 10,
+         "00400000   5A-90\r\n00400010  FF", 10},
+        {"to the next word", Motion::WordRight, 10, 10, "00400000  5A-90\r\n00400010  FF", 10},
+    };
+    for (const auto& c : cases) {
+        ListingModel listing = Holding(text);
+        listing.Select(c.anchor, c.caret);
+        listing.DeleteTo(c.motion);
+        EXPECT_EQ(listing.Text(), c.left) << c.what;
+        EXPECT_EQ(listing.Caret(), c.caretAfter) << c.what;
+        EXPECT_FALSE(listing.HasSelection()) << c.what;
+    }
+    // One undo brings the line back, the next takes it away again.
+    ListingModel listing = Holding(text);
+    listing.Select(10, 10);
+    listing.DeleteTo(Motion::LineEnd);
+    listing.Undo();
+    EXPECT_EQ(listing.Text(), text);
+    listing.Undo();
+    EXPECT_EQ(listing.Text(), "00400000  \r\n00400010  FF");
+}
+
 TEST(ListingModel, AWordIsARunOfOneKind) {
     ListingModel listing = Holding("00400000  4D 5A\r\n-+-  x");
     struct Case {

@@ -1047,4 +1047,309 @@ TEST(ListingView, AssistiveTechnologyHearsOfChangesOnlyWhileTheViewIsShown) {
     EXPECT_EQ(told.Count(), 1);
 }
 
+// Lets the view's own timers run until `done` holds, for at most three seconds; whether it held.
+[[nodiscard]] bool HandleEventsUntil(const std::function<bool()>& done) {
+    for (int look = 0; look < 300; ++look) {
+        testsupport::ProcessEvents();
+        if (done()) {
+            return true;
+        }
+        ::Sleep(10);
+    }
+    return false;
+}
+
+// Lets events be handled for a while, as long as a few ticks of a drag's timer.
+void HandleEventsAWhile() {
+    for (int look = 0; look < 50; ++look) {
+        testsupport::ProcessEvents();
+        ::Sleep(10);
+    }
+}
+
+[[nodiscard]] std::pair<DWORD, DWORD> SelectionOf(const ShownBox& shown) {
+    DWORD start = 0;
+    DWORD end = 0;
+    ::SendMessageW(shown.hwnd(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                   reinterpret_cast<LPARAM>(&end));
+    return {start, end};
+}
+
+[[nodiscard]] RECT ClientOf(const ShownBox& shown) {
+    RECT client{};
+    static_cast<void>(::GetClientRect(shown.hwnd(), &client));
+    return client;
+}
+
+void PostMouse(const ShownBox& shown, UINT message, WPARAM keys, POINT at) {
+    static_cast<void>(::PostMessageW(shown.hwnd(), message, keys, MAKELPARAM(at.x, at.y)));
+}
+
+TEST(ListingView, ADragHeldStillPastTheTopOrBottomScrollsOnAndSelectsUntilItEnds) {
+    struct Case {
+        const char* what;
+        bool below;
+        std::function<void(ShownBox&)> end;
+    };
+    const auto release = [](ShownBox& shown) {
+        PostMouse(shown, WM_LBUTTONUP, 0, POINT{20, -8});
+        testsupport::ProcessEvents();
+    };
+    const Case cases[] = {
+        {"below, then let go", true, release},
+        {"above, then let go", false, release},
+        {"below, then the focus goes elsewhere", true,
+         [](ShownBox& shown) { static_cast<void>(::SetFocus(::GetParent(shown.hwnd()))); }},
+        {"above, then another window takes the mouse", false,
+         [](ShownBox& shown) { static_cast<void>(::SetCapture(::GetParent(shown.hwnd()))); }},
+    };
+    for (const Case& c : cases) {
+        ShownBox shown(LongListing(400));
+        if (!c.below) {
+            ::SendMessageW(shown.hwnd(), EM_LINESCROLL, 0, 200);
+        }
+        const RECT client = ClientOf(shown);
+        const POINT from = shown.At(2, 12);
+        const auto anchor =
+            static_cast<DWORD>(::SendMessageW(shown.hwnd(), EM_LINEINDEX,
+                                              static_cast<WPARAM>(shown.TopLine() + 2), 0) +
+                               12);
+        PostMouse(shown, WM_LBUTTONDOWN, MK_LBUTTON, from);
+        PostMouse(shown, WM_MOUSEMOVE, MK_LBUTTON, POINT{from.x, c.below ? client.bottom + 8 : -8});
+        testsupport::ProcessEvents();
+        const int moved = shown.TopLine();
+        const bool scrolled =
+            HandleEventsUntil([&] { return std::abs(shown.TopLine() - moved) >= 3; });
+        EXPECT_TRUE(scrolled) << c.what << ": the mouse held still past the edge scrolled nothing";
+        const auto [start, end] = SelectionOf(shown);
+        const int sight = client.bottom / (shown.At(1, 0).y - shown.At(0, 0).y);
+        // The selection reaches the line at that edge of what is in sight now.
+        const int top = shown.TopLine();
+        const auto caretLine = static_cast<int>(
+            ::SendMessageW(shown.hwnd(), EM_LINEFROMCHAR, c.below ? end : start, 0));
+        if (c.below) {
+            EXPECT_EQ(caretLine, top + sight - 1) << c.what;
+            EXPECT_EQ(start, anchor) << c.what;
+        } else {
+            EXPECT_EQ(caretLine, top) << c.what;
+            EXPECT_EQ(end, anchor) << c.what;
+        }
+        c.end(shown);
+        testsupport::ProcessEvents();
+        const int stopped = shown.TopLine();
+        const auto selected = SelectionOf(shown);
+        HandleEventsAWhile();
+        EXPECT_EQ(shown.TopLine(), stopped) << c.what << ": it scrolled on after the drag ended";
+        EXPECT_EQ(SelectionOf(shown), selected) << c.what;
+        if (::GetCapture() != nullptr) {
+            static_cast<void>(::ReleaseCapture());
+        }
+    }
+}
+
+TEST(ListingView, ADragHeldStillPastTheLeftOrRightScrollsSidewaysAndSelects) {
+    const std::string wide(400, '7');
+    for (const bool right : {true, false}) {
+        ShownBox shown(wide + "\r\n" + wide);
+        ASSERT_TRUE(shown.HasBar(WS_HSCROLL));
+        if (!right) {
+            ::SendMessageW(shown.hwnd(), EM_LINESCROLL, 200, 0);
+        }
+        const RECT client = ClientOf(shown);
+        const int cell = shown.At(0, 1).x - shown.At(0, 0).x;
+        const POINT from = shown.At(0, 2);
+        PostMouse(shown, WM_LBUTTONDOWN, MK_LBUTTON, from);
+        testsupport::ProcessEvents();
+        const DWORD anchor = SelectionOf(shown).first;
+        EXPECT_EQ(anchor, right ? 2u : 202u);
+        PostMouse(shown, WM_MOUSEMOVE, MK_LBUTTON, POINT{right ? client.right + 8 : -8, from.y});
+        testsupport::ProcessEvents();
+        const int moved = ::GetScrollPos(shown.hwnd(), SB_HORZ);
+        const auto [start, end] = SelectionOf(shown);
+        EXPECT_TRUE(HandleEventsUntil([&] {
+            const int now = ::GetScrollPos(shown.hwnd(), SB_HORZ);
+            return right ? now >= moved + 3 * cell : now <= moved - 3 * cell;
+        })) << "the mouse held still past the "
+            << (right ? "right" : "left") << " edge scrolled nothing";
+        if (right) {
+            EXPECT_EQ(SelectionOf(shown).first, anchor);
+            EXPECT_GE(SelectionOf(shown).second, end + 3);
+        } else {
+            EXPECT_EQ(SelectionOf(shown).second, anchor);
+            EXPECT_LE(SelectionOf(shown).first + 3, start);
+        }
+        PostMouse(shown, WM_LBUTTONUP, 0, POINT{-8, from.y});
+        testsupport::ProcessEvents();
+    }
+}
+
+[[nodiscard]] bool InMenuMode() {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return ::GetGUIThreadInfo(::GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE) != 0;
+}
+
+// What came up while `open` ran and a little after: where each popup menu stood (each closed
+// with Escape), and whether the keyboard was left in a menu with none on screen. No menu within
+// two seconds fails the test.
+struct MenusSeen {
+    std::vector<POINT> menus;
+    bool menuModeWithoutMenu = false;
+};
+[[nodiscard]] MenusSeen MenusOpenedBy(ShownBox& shown, const std::function<void()>& open) {
+    struct Watch {
+        MenusSeen seen;
+        int pollsUp = 0;
+        bool over = false;
+        std::function<void()> poll;
+    };
+    auto watch = std::make_shared<Watch>();
+    const HWND box = shown.hwnd();
+    watch->poll = [watch, box] {
+        if (watch->over) {
+            return;
+        }
+        // Escape closes a menu at once: one still up a while later is another.
+        if (const HWND menu = ShownMenu()) {
+            if (watch->pollsUp++ % 5 == 0) {
+                RECT place{};
+                static_cast<void>(::GetWindowRect(menu, &place));
+                watch->seen.menus.push_back(POINT{place.left, place.top});
+                static_cast<void>(::PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0));
+            }
+        } else {
+            watch->pollsUp = 0;
+            if (InMenuMode()) {
+                watch->seen.menuModeWithoutMenu = true;
+                static_cast<void>(::PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0));
+                static_cast<void>(::EndMenu());
+            }
+        }
+        testsupport::Later(20, watch->poll);
+    };
+    testsupport::Later(20, watch->poll);
+    open();
+    static_cast<void>(HandleEventsUntil([&] { return !watch->seen.menus.empty(); }));
+    HandleEventsAWhile();
+    watch->over = true;
+    MenusSeen seen = watch->seen;
+    watch->poll = nullptr;
+    return seen;
+}
+
+TEST(ListingView, TheMenuKeyAndShiftF10OpenTheMenuAtTheCaretOrInTheMiddleOfTheBox) {
+    struct Case {
+        const char* what;
+        std::function<void()> key;
+        int caretLine;
+        int scrolledBy;
+        bool atCaret;
+    };
+    const auto apps = [] { testsupport::PressVirtualKey(VK_APPS); };
+    const auto shiftF10 = [] { testsupport::Press(testsupport::Key::F10, kShift); };
+    // Windows itself may make WM_CONTEXTMENU of the key as it is let go, which Wine leaves to
+    // the program: here the box is sent it just before the release.
+    const auto appsMadeByTheSystem = [] {
+        static WNDPROC view = nullptr;
+        const HWND focus = ::GetFocus();
+        view = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+            focus, GWLP_WNDPROC,
+            reinterpret_cast<LONG_PTR>(+[](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+                if (message == WM_KEYUP && wParam == VK_APPS) {
+                    ::CallWindowProcW(view, hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd),
+                                      -1);
+                }
+                return ::CallWindowProcW(view, hwnd, message, wParam, lParam);
+            })));
+        testsupport::PressVirtualKey(VK_APPS);
+        static_cast<void>(
+            ::SetWindowLongPtrW(focus, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(view)));
+    };
+    const Case cases[] = {
+        {"the menu key, the caret in sight", apps, 3, 0, true},
+        {"the menu key, the caret scrolled above", apps, 3, 100, false},
+        {"the menu key, the caret below what is in sight", apps, 300, 0, false},
+        {"the menu key, its menu made by the system", appsMadeByTheSystem, 3, 0, true},
+        {"shift+F10, the caret in sight", shiftF10, 205, 200, true},
+        {"shift+F10, the caret scrolled above", shiftF10, 3, 200, false},
+    };
+    for (const Case& c : cases) {
+        ShownBox shown(LongListing(400));
+        const auto caret = static_cast<WPARAM>(
+            ::SendMessageW(shown.hwnd(), EM_LINEINDEX, static_cast<WPARAM>(c.caretLine), 0) + 12);
+        ::SendMessageW(shown.hwnd(), EM_SETSEL, caret, static_cast<LPARAM>(caret));
+        ::SendMessageW(shown.hwnd(), EM_LINESCROLL, 0, -1000);
+        ::SendMessageW(shown.hwnd(), EM_LINESCROLL, 0, c.scrolledBy);
+        POINT expected{};
+        if (c.atCaret) {
+            const auto at =
+                static_cast<DWORD>(::SendMessageW(shown.hwnd(), EM_POSFROMCHAR, caret, 0));
+            const int line = shown.At(1, 0).y - shown.At(0, 0).y;
+            expected = POINT{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at)) + line};
+        } else {
+            const RECT client = ClientOf(shown);
+            expected = POINT{client.right / 2, client.bottom / 2};
+        }
+        static_cast<void>(::ClientToScreen(shown.hwnd(), &expected));
+        const MenusSeen seen = MenusOpenedBy(shown, c.key);
+        ASSERT_EQ(seen.menus.size(), 1u) << c.what << ": not one menu came up";
+        EXPECT_EQ(seen.menus.front().x, expected.x) << c.what;
+        EXPECT_EQ(seen.menus.front().y, expected.y) << c.what;
+        EXPECT_FALSE(seen.menuModeWithoutMenu) << c.what << ": the key led on to a menu bar";
+        EXPECT_EQ(SelectionOf(shown),
+                  std::make_pair(static_cast<DWORD>(caret), static_cast<DWORD>(caret)))
+            << c.what;
+    }
+}
+
+TEST(ListingView, CtrlDeleteTakesTheRestOfTheLineAndOneUndoBringsItBack) {
+    const std::string text = "00400000  4D 5A 90\r\n00400010  01";
+    struct Case {
+        const char* what;
+        DWORD anchor;
+        DWORD caret;
+        UINT key;
+        Modifiers held;
+        std::string after;
+        std::string clipboard;
+    };
+    const Case cases[] = {
+        {"ctrl+delete inside a line", 10, 10, VK_DELETE, kCtrl, "00400000  \r\n00400010  01",
+         "kept"},
+        {"ctrl+delete at a line's end keeps the break", 18, 18, VK_DELETE, kCtrl, text, "kept"},
+        {"ctrl+delete on the last line", 30, 30, VK_DELETE, kCtrl,
+         "00400000  4D 5A 90\r\n00400010  ", "kept"},
+        {"ctrl+delete with a selection deletes it", 10, 12, VK_DELETE, kCtrl,
+         "00400000   5A 90\r\n00400010  01", "kept"},
+        {"delete takes a character",
+         10,
+         10,
+         VK_DELETE,
+         {},
+         "00400000  D 5A 90\r\n00400010  01",
+         "kept"},
+        {"shift+delete cuts the selection", 10, 12, VK_DELETE, kShift,
+         "00400000   5A 90\r\n00400010  01", "4D"},
+        {"shift+delete with no selection does nothing", 10, 10, VK_DELETE, kShift, text, "kept"},
+        {"ctrl+shift+delete cuts the selection", 10, 12, VK_DELETE,
+         Modifiers{.shift = true, .ctrl = true}, "00400000   5A 90\r\n00400010  01", "4D"},
+        {"ctrl+backspace takes one character", 12, 12, VK_BACK, kCtrl,
+         "00400000  4 5A 90\r\n00400010  01", "kept"},
+    };
+    for (const Case& c : cases) {
+        ShownBox shown(text);
+        testsupport::SetClipboard("kept");
+        ::SendMessageW(shown.hwnd(), EM_SETSEL, c.anchor, c.caret);
+        testsupport::PressVirtualKey(c.key, c.held);
+        EXPECT_EQ(shown.box.Text(), c.after) << c.what;
+        EXPECT_EQ(testsupport::ClipboardText(), c.clipboard) << c.what;
+        if (c.after != text) {
+            testsupport::Press({testsupport::Key::Letter, kCtrl, "z"});
+            EXPECT_EQ(shown.box.Text(), text) << c.what << ", undone";
+            testsupport::Press({testsupport::Key::Letter, kCtrl, "z"});
+            EXPECT_EQ(shown.box.Text(), c.after) << c.what << ", undone twice";
+        }
+    }
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "listing_model.h"
+#include "pointer_rules.h"
 #include "twips.h"
 #include "win32/key_hook_filter.h"
 #include "win32/listing_accessible.h"
@@ -38,6 +39,8 @@ constexpr DWORD kHandOverPatience = 1000;
 // Tries again to stop the clipboard offering a copy that can no longer be made.
 constexpr UINT_PTR kWithdrawTimer = 1;
 constexpr UINT kWithdrawMilliseconds = 100;
+// Goes on with a drag held past an edge.
+constexpr UINT_PTR kDragTimer = 2;
 
 enum Command : UINT { kCut = 1, kCopy, kPaste, kDelete, kSelectAll, kUndo };
 
@@ -656,8 +659,12 @@ struct Listing final : NativeControl {
     void ContextMenu(LPARAM at) {
         POINT where{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
         if (at == -1) {
-            where = PointOf(text.Caret());
-            where.y += lineHeight;
+            const POINT caret = PointOf(text.Caret());
+            const RECT client = Client();
+            const listing::AreaPoint inside = listing::KeyboardMenuAt(
+                {static_cast<double>(caret.x), static_cast<double>(caret.y)}, lineHeight,
+                {static_cast<double>(client.right), static_cast<double>(client.bottom)});
+            where = POINT{static_cast<LONG>(inside.x), static_cast<LONG>(inside.y)};
             static_cast<void>(::ClientToScreen(hwnd, &where));
         }
         const OwnedMenu menu;
@@ -715,8 +722,9 @@ struct Listing final : NativeControl {
                 if (shift) {
                     Run(kCut);
                 } else {
+                    // Ctrl+Delete takes the rest of the line, as in the system's edit box.
                     Changing();
-                    text.DeleteForward();
+                    text.DeleteTo(ctrl ? Motion::LineEnd : Motion::Right);
                     Changed(true);
                 }
                 return true;
@@ -776,11 +784,30 @@ struct Listing final : NativeControl {
         static_cast<void>(::SetFocus(hwnd));
         text.MoveCaret(PositionAt(x, y), extend);
         static_cast<void>(::SetCapture(hwnd));
+        dragPoint = POINT{x, y};
+        static_cast<void>(::SetTimer(hwnd, kDragTimer, listing::kDragScrollMilliseconds, nullptr));
         Moved(true);
     }
     void DragTo(int x, int y) {
+        dragPoint = POINT{x, y};
         text.MoveCaret(PositionAt(x, y), true);
         Moved(true);
+    }
+    // A tick of a drag: past an edge, the view scrolls on and the selection follows.
+    void DragOn() {
+        // A line cut by the bottom edge is past it, as a caret there would scroll it into sight.
+        const listing::DragScroll step = listing::DragScrollAt(
+            {static_cast<double>(dragPoint.x), static_cast<double>(dragPoint.y)},
+            {static_cast<double>(Client().right),
+             static_cast<double>(LinesInSight()) * lineHeight});
+        if (!step.Scrolls()) {
+            return;
+        }
+        ScrollTo(static_cast<long long>(topLine) + step.lines,
+                 std::max(0, scrollX + step.columns * charWidth));
+        text.MoveCaret(PositionAt(static_cast<int>(step.inside.x), static_cast<int>(step.inside.y)),
+                       true);
+        Moved(false);
     }
     void SelectWordAt(int x, int y) {
         const auto [first, last] = text.WordAt(PositionAt(x, y));
@@ -796,6 +823,10 @@ struct Listing final : NativeControl {
             static_cast<void>(::ShowCaret(hwnd));
         } else {
             static_cast<void>(::DestroyCaret());
+            // A drag ends with the focus.
+            if (::GetCapture() == hwnd) {
+                static_cast<void>(::ReleaseCapture());
+            }
         }
         static_cast<void>(::InvalidateRect(hwnd, nullptr, FALSE));
     }
@@ -1019,14 +1050,36 @@ struct Listing final : NativeControl {
                     static_cast<void>(::ReleaseCapture());
                 }
                 return 0;
+            case WM_CAPTURECHANGED:
+                static_cast<void>(::KillTimer(hwnd, kDragTimer));
+                return 0;
             case WM_RBUTTONDOWN:
                 static_cast<void>(::SetFocus(hwnd));
                 return 0;
             case WM_CONTEXTMENU:
+                menuKeyPending = false;
                 ContextMenu(lParam);
                 return 0;
             case WM_KEYDOWN:
+                // The menu key's menu, where the system does not make one of the key itself.
+                menuKeyPending = menuKeyPending || wParam == VK_APPS;
                 if (Key(wParam)) {
+                    return 0;
+                }
+                break;
+            case WM_KEYUP:
+                if (wParam == VK_APPS) {
+                    const LRESULT result = ::DefWindowProcW(hwnd, message, wParam, lParam);
+                    if (std::exchange(menuKeyPending, false)) {
+                        ContextMenu(-1);
+                    }
+                    return result;
+                }
+                break;
+            case WM_SYSKEYDOWN:
+                // Shift+F10 opens the box's menu, not the window's menu bar.
+                if (wParam == VK_F10 && Held(VK_SHIFT) && !Held(VK_CONTROL) && !Held(VK_MENU)) {
+                    ContextMenu(-1);
                     return 0;
                 }
                 break;
@@ -1055,6 +1108,10 @@ struct Listing final : NativeControl {
                     Withdraw();
                     return 0;
                 }
+                if (wParam == kDragTimer) {
+                    DragOn();
+                    return 0;
+                }
                 break;
             default:
                 break;
@@ -1079,6 +1136,9 @@ struct Listing final : NativeControl {
     int wheel = 0;
     bool refreshing = false;
     bool visible = (kListingStyle & WS_VISIBLE) != 0;
+    // Where the pointer of a drag was last, in the client area.
+    POINT dragPoint{0, 0};
+    bool menuKeyPending = false;
     // The part of the text that a copy took and that the clipboard may still ask for, how
     // the view keeps that promise, and that part made already where the text was to change
     // while another program held the clipboard open.
