@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QImage>
 #include <QMenu>
 #include <QScrollBar>
@@ -13,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "driver.h"
 #include "qt/native.h"
@@ -48,6 +52,10 @@ struct ShownBox {
     [[nodiscard]] QRect CharacterAt(int position) const {
         const QRect global = Accessible().characterRect(position);
         return {Viewport().mapFromGlobal(global.topLeft()), global.size()};
+    }
+    // The position nearest to a point of the viewport.
+    [[nodiscard]] std::size_t PositionAt(QPoint point) const {
+        return static_cast<std::size_t>(Accessible().offsetAtPoint(Viewport().mapToGlobal(point)));
     }
     [[nodiscard]] std::pair<int, int> Selection() const {
         int start = 0;
@@ -260,6 +268,202 @@ TEST(ListingBoxOnQt, EachCommandOfTheContextMenuDoesWhatItSays) {
     ShownBox all(before);
     ChooseFromMenu(all, QStringLiteral("すべて選択(&A)"));
     EXPECT_EQ(all.Selection(), std::make_pair(0, 15));
+}
+
+// A listing of `lines` lines of 58 characters, and one line wider than any box.
+[[nodiscard]] std::string LongListing(int lines) {
+    std::string listing;
+    for (int line = 0; line < lines; ++line) {
+        listing += (line == 0 ? "" : "\r\n") + std::to_string(10000000 + line) +
+                   "  00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF ";
+    }
+    return listing + "\r\n" + std::string(400, '7');
+}
+
+TEST(ListingBoxOnQt, ADragHeldStillPastAnEdgeScrollsOnAndSelectsUntilItEnds) {
+    struct Case {
+        const char* what;
+        Qt::Orientation bar;
+        int direction;
+        void (*end)(ShownBox&);
+    };
+    const auto release = [](ShownBox& shown) {
+        QTest::mouseRelease(&shown.Viewport(), Qt::LeftButton, {}, QPoint(-8, -8));
+    };
+    const Case cases[] = {
+        {"below, then let go", Qt::Vertical, 1, release},
+        {"above, then let go", Qt::Vertical, -1, release},
+        {"right, then let go", Qt::Horizontal, 1, release},
+        {"left, then let go", Qt::Horizontal, -1, release},
+        {"below, then the focus goes elsewhere", Qt::Vertical, 1,
+         [](ShownBox& shown) { shown.Area().clearFocus(); }},
+    };
+    for (const Case& c : cases) {
+        ShownBox shown(LongListing(400));
+        QScrollBar& bar = c.bar == Qt::Vertical ? *shown.Area().verticalScrollBar()
+                                                : *shown.Area().horizontalScrollBar();
+        ASSERT_GT(bar.maximum(), 0) << c.what;
+        if (c.direction < 0) {
+            bar.setValue(bar.maximum() / 2);
+        }
+        QWidget& viewport = shown.Viewport();
+        const QPoint from(viewport.width() / 2, viewport.height() / 2);
+        const int anchor = static_cast<int>(shown.PositionAt(from));
+        QTest::mousePress(&viewport, Qt::LeftButton, {}, from);
+        const QPoint past = c.bar == Qt::Vertical
+                                ? QPoint(from.x(), c.direction > 0 ? viewport.height() + 8 : -8)
+                                : QPoint(c.direction > 0 ? viewport.width() + 8 : -8, from.y());
+        QTest::mouseMove(&viewport, past);
+        const int moved = bar.value();
+        const int by = c.bar == Qt::Vertical ? 3 : 3 * bar.singleStep();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(bar.value() - moved) >= by; }, 3000))
+            << c.what << ": the mouse held still past the edge scrolled nothing";
+        const auto [start, end] = shown.Selection();
+        EXPECT_EQ(c.direction > 0 ? start : end, anchor) << c.what;
+        // The selection reaches what is in sight at that edge.
+        const QRect caret = shown.CharacterAt(c.direction > 0 ? end : start);
+        EXPECT_TRUE(viewport.rect().contains(caret.center()))
+            << c.what << ": the caret is drawn at " << caret.left() << ", " << caret.top();
+        c.end(shown);
+        const int stopped = bar.value();
+        const auto selected = shown.Selection();
+        QTest::qWait(500);
+        EXPECT_EQ(bar.value(), stopped) << c.what << ": it scrolled on after the drag ended";
+        EXPECT_EQ(shown.Selection(), selected) << c.what;
+    }
+}
+
+// Where each popup menu stood that `open` brought up, each closed at once; none in two seconds
+// fails the test.
+[[nodiscard]] std::vector<QPoint> MenusOpenedBy(const std::function<void()>& open) {
+    std::vector<QPoint> menus;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            menus.push_back(menu->pos());
+            menu->close();
+        }
+    });
+    poll.start(10);
+    open();
+    static_cast<void>(QTest::qWaitFor([&] { return !menus.empty(); }, 2000));
+    QTest::qWait(200);
+    return menus;
+}
+
+TEST(ListingBoxOnQt, TheMenuKeyAndShiftF10OpenTheMenuAtTheCaretOrInTheMiddleOfTheBox) {
+    // As X delivers the menu key: a menu request from the keyboard, then the key itself.
+    const auto menuKey = [] {
+        QWidget* focused = QApplication::focusWidget();
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+        QApplication::sendEvent(focused, &request);
+        QTest::keyClick(focused, Qt::Key_Menu);
+    };
+    const auto shiftF10 = [] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> key;
+        int caretLine;
+        int scrolledTo;
+        bool atCaret;
+    };
+    const Case cases[] = {
+        {"the menu key, the caret in sight", menuKey, 3, 0, true},
+        {"the menu key, the caret scrolled above", menuKey, 3, 100, false},
+        {"the menu key, the caret below what is in sight", menuKey, 300, 0, false},
+        {"shift+F10, the caret in sight", shiftF10, 205, 200, true},
+        {"shift+F10, the caret scrolled above", shiftF10, 3, 200, false},
+    };
+    for (const Case& c : cases) {
+        ShownBox shown(LongListing(400));
+        const int caret = c.caretLine * 60 + 12;
+        shown.Accessible().setCursorPosition(caret);
+        shown.Area().verticalScrollBar()->setValue(c.scrolledTo);
+        QWidget& viewport = shown.Viewport();
+        const QRect cell = shown.CharacterAt(caret);
+        const QPoint expected =
+            viewport.mapToGlobal(c.atCaret ? QPoint(cell.left(), cell.top() + cell.height())
+                                           : QPoint(viewport.width() / 2, viewport.height() / 2));
+        const std::vector<QPoint> menus = MenusOpenedBy(c.key);
+        ASSERT_EQ(menus.size(), 1u) << c.what << ": not one menu came up";
+        EXPECT_LE((menus.front() - expected).manhattanLength(), 1)
+            << c.what << ": at " << menus.front().x() << ", " << menus.front().y() << " instead of "
+            << expected.x() << ", " << expected.y();
+        EXPECT_EQ(shown.Accessible().cursorPosition(), caret) << c.what;
+        EXPECT_EQ(shown.Accessible().selectionCount(), 0) << c.what;
+    }
+}
+
+TEST(ListingBoxOnQt, CtrlDeleteTakesTheNextWordAndOneUndoBringsItBack) {
+    const std::string text = "00400000  4D 5A 90\r\n00400010  01";
+    struct Case {
+        const char* what;
+        int anchor;
+        int caret;
+        Key key;
+        testsupport::Modifiers held;
+        std::string after;
+        std::string clipboard;
+    };
+    const Case cases[] = {
+        {"ctrl+delete inside a line",
+         10,
+         10,
+         Key::Delete,
+         {.ctrl = true},
+         "00400000  5A 90\r\n00400010  01",
+         "kept"},
+        {"ctrl+delete with a selection deletes it",
+         10,
+         12,
+         Key::Delete,
+         {.ctrl = true},
+         "00400000   5A 90\r\n00400010  01",
+         "kept"},
+        {"delete takes a character",
+         10,
+         10,
+         Key::Delete,
+         {},
+         "00400000  D 5A 90\r\n00400010  01",
+         "kept"},
+        {"shift+delete cuts the selection",
+         10,
+         12,
+         Key::Delete,
+         {.shift = true},
+         "00400000   5A 90\r\n00400010  01",
+         "4D"},
+        {"ctrl+shift+delete takes a character",
+         10,
+         10,
+         Key::Delete,
+         {.shift = true, .ctrl = true},
+         "00400000  D 5A 90\r\n00400010  01",
+         "kept"},
+        {"ctrl+backspace takes one character",
+         12,
+         12,
+         Key::Backspace,
+         {.ctrl = true},
+         "00400000  4 5A 90\r\n00400010  01",
+         "kept"},
+    };
+    for (const Case& c : cases) {
+        ShownBox shown(text);
+        shown.box.SetKeyHook([](int code) { return code; });
+        testsupport::SetClipboard("kept");
+        shown.Accessible().setSelection(0, c.anchor, c.caret);
+        testsupport::Press(c.key, c.held);
+        EXPECT_EQ(shown.box.Text(), c.after) << c.what;
+        EXPECT_EQ(testsupport::ClipboardText(), c.clipboard) << c.what;
+        testsupport::Press({Key::Letter, {.ctrl = true}, "z"});
+        EXPECT_EQ(shown.box.Text(), text) << c.what << ", undone";
+        testsupport::Press({Key::Letter, {.ctrl = true}, "z"});
+        EXPECT_EQ(shown.box.Text(), c.after) << c.what << ", undone twice";
+    }
 }
 
 }  // namespace

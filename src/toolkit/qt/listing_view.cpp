@@ -18,6 +18,7 @@
 #include <cmath>
 #include <memory>
 
+#include "pointer_rules.h"
 #include "qt/listing_accessible.h"
 
 namespace toolkit::qt {
@@ -27,7 +28,6 @@ namespace {
 using Motion = listing::ListingModel::Motion;
 
 constexpr auto kPlainText = "text/plain";
-constexpr int kAutoScrollMs = 50;
 // Bytes a paste may take per UTF-16 unit at its peak: the clipboard's text and the model's
 // added units, which grow by doubling, and the index of its line breaks.
 constexpr std::uint64_t kPastedPeakPerUnit = 8;
@@ -458,6 +458,11 @@ bool ListingView::Motion(const QKeyEvent& key) {
 
 void ListingView::keyPressEvent(QKeyEvent* event) {
     event->accept();
+    // X makes a menu request of the menu key itself, but not of Shift+F10.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        ShowMenu(KeyboardMenuPoint());
+        return;
+    }
     if (Motion(*event)) {
         return;
     }
@@ -524,6 +529,7 @@ void ListingView::mousePressEvent(QMouseEvent* event) {
         model_.MoveCaret(at, extend);
         dragging_ = true;
         dragPoint_ = event->position();
+        autoScroll_.start(listing::kDragScrollMilliseconds, this);
         if (extend) {
             OfferSelection();
         }
@@ -542,6 +548,30 @@ void ListingView::DragTo(QPointF point) {
     Changed(true);
 }
 
+void ListingView::DragOn() {
+    // Against the text's area: the margins are past its edges, and so is a line cut by the
+    // bottom edge, as a caret there would scroll it into sight.
+    const listing::DragScroll step = listing::DragScrollAt(
+        {dragPoint_.x() - leftMargin_, dragPoint_.y() - topMargin_},
+        {viewport()->width() - leftMargin_, static_cast<double>(LinesInSight()) * LineHeight()});
+    if (!step.Scrolls()) {
+        return;
+    }
+    QScrollBar* vertical = verticalScrollBar();
+    vertical->setValue(vertical->value() + step.lines);
+    QScrollBar* horizontal = horizontalScrollBar();
+    horizontal->setValue(horizontal->value() +
+                         step.columns * static_cast<int>(std::lround(CharWidth())));
+    model_.MoveCaret(PositionAt(QPointF(step.inside.x + leftMargin_, step.inside.y + topMargin_)),
+                     true);
+    Changed(false);
+}
+
+void ListingView::EndDrag() {
+    dragging_ = false;
+    autoScroll_.stop();
+}
+
 void ListingView::mouseMoveEvent(QMouseEvent* event) {
     // A pointer that only passes over the box selects nothing.
     if (!dragging_ || !(event->buttons() & Qt::LeftButton)) {
@@ -549,18 +579,11 @@ void ListingView::mouseMoveEvent(QMouseEvent* event) {
     }
     dragPoint_ = event->position();
     DragTo(dragPoint_);
-    const bool outside = !QRectF(viewport()->rect()).contains(dragPoint_);
-    if (outside && !autoScroll_.isActive()) {
-        autoScroll_.start(kAutoScrollMs, this);
-    } else if (!outside) {
-        autoScroll_.stop();
-    }
 }
 
 void ListingView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && dragging_) {
-        dragging_ = false;
-        autoScroll_.stop();
+        EndDrag();
         OfferSelection();
     }
 }
@@ -582,20 +605,26 @@ void ListingView::timerEvent(QTimerEvent* event) {
         return;
     }
     if (event->timerId() == autoScroll_.timerId()) {
-        // A drag held past an edge goes on selecting in that direction.
-        QScrollBar* vertical = verticalScrollBar();
-        if (dragPoint_.y() < 0) {
-            vertical->setValue(vertical->value() - 1);
-        } else if (dragPoint_.y() > viewport()->height()) {
-            vertical->setValue(vertical->value() + 1);
-        }
-        DragTo(dragPoint_);
+        DragOn();
         return;
     }
     QAbstractScrollArea::timerEvent(event);
 }
 
+QPoint ListingView::KeyboardMenuPoint() const {
+    const QRectF caret = CharacterRect(model_.Caret());
+    const listing::AreaPoint at = listing::KeyboardMenuAt(
+        {caret.left(), caret.top()}, caret.height(),
+        {static_cast<double>(viewport()->width()), static_cast<double>(viewport()->height())});
+    return viewport()->mapToGlobal(QPointF(at.x, at.y).toPoint());
+}
+
 void ListingView::contextMenuEvent(QContextMenuEvent* event) {
+    ShowMenu(event->reason() == QContextMenuEvent::Keyboard ? KeyboardMenuPoint()
+                                                            : event->globalPos());
+}
+
+void ListingView::ShowMenu(QPoint at) {
     QMenu menu(this);
     const std::pair<const char*, Command> entries[] = {
         {"元に戻す(&U)", Command::Undo},  {nullptr, Command::Undo},
@@ -612,15 +641,6 @@ void ListingView::contextMenuEvent(QContextMenuEvent* event) {
         action->setEnabled(Can(command));
         connect(action, &QAction::triggered, this, [this, command = command] { Run(command); });
     }
-    QPoint at = event->globalPos();
-    if (event->reason() == QContextMenuEvent::Keyboard) {
-        // From the keyboard: under the caret where it is in sight, else inside the box.
-        const QRectF caret = CharacterRect(model_.Caret());
-        const QPoint inside = viewport()->rect().contains(caret.bottomLeft().toPoint())
-                                  ? caret.bottomLeft().toPoint()
-                                  : viewport()->rect().center();
-        at = viewport()->mapToGlobal(inside);
-    }
     menu.exec(at);
 }
 
@@ -631,6 +651,11 @@ void ListingView::focusInEvent(QFocusEvent* event) {
 }
 
 void ListingView::focusOutEvent(QFocusEvent* event) {
+    // A drag ends with the focus.
+    if (dragging_) {
+        EndDrag();
+        OfferSelection();
+    }
     blink_.stop();
     viewport()->update();
     QAbstractScrollArea::focusOutEvent(event);

@@ -93,6 +93,11 @@ private:
     void OfferSelection();
     bool Motion(const QKeyEvent& key);
     void DragTo(QPointF point);
+    void DragOn();
+    void EndDrag();
+    // Where the menu opens from the keyboard, on the screen.
+    [[nodiscard]] QPoint KeyboardMenuPoint() const;
+    void ShowMenu(QPoint at);
     void RestartBlink();
 
     listing::ListingModel model_;

@@ -795,18 +795,20 @@ struct Listing final : NativeControl {
     }
     // A tick of a drag: past an edge, the view scrolls on and the selection follows.
     void DragOn() {
-        // A line cut by the bottom edge is past it, as a caret there would scroll it into sight.
+        // Against the text's area: its margin is past the left edge, and a line cut by the
+        // bottom edge is past that edge, as a caret there would scroll it into sight.
         const listing::DragScroll step = listing::DragScrollAt(
-            {static_cast<double>(dragPoint.x), static_cast<double>(dragPoint.y)},
-            {static_cast<double>(Client().right),
+            {static_cast<double>(dragPoint.x - margin), static_cast<double>(dragPoint.y)},
+            {static_cast<double>(Client().right - margin),
              static_cast<double>(LinesInSight()) * lineHeight});
         if (!step.Scrolls()) {
             return;
         }
         ScrollTo(static_cast<long long>(topLine) + step.lines,
                  std::max(0, scrollX + step.columns * charWidth));
-        text.MoveCaret(PositionAt(static_cast<int>(step.inside.x), static_cast<int>(step.inside.y)),
-                       true);
+        text.MoveCaret(
+            PositionAt(static_cast<int>(step.inside.x) + margin, static_cast<int>(step.inside.y)),
+            true);
         Moved(false);
     }
     void SelectWordAt(int x, int y) {
