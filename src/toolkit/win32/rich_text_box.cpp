@@ -1064,7 +1064,7 @@ struct Listing final : NativeControl {
                 return 0;
             case WM_KEYDOWN:
                 // The menu key's menu, where the system does not make one of the key itself.
-                menuKeyPending = menuKeyPending || wParam == VK_APPS;
+                menuKeyPending = wParam == VK_APPS;
                 if (Key(wParam)) {
                     return 0;
                 }
