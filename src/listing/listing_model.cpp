@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "line_layout.h"
 #include "utf8.h"
 
 namespace listing {
@@ -19,14 +20,6 @@ constexpr char32_t kBackspace = 8;
 
 [[nodiscard]] bool IsLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-[[nodiscard]] std::size_t Columns(char16_t unit) {
-    if (IsLowSurrogate(unit)) {
-        return 0;
-    }
-    const bool halfWidthForm = unit >= 0xFF61 && unit <= 0xFFDC;
-    return unit >= 0x2E80 && !halfWidthForm ? 2 : 1;
 }
 
 enum class Kind { Blank, Word, Other };
@@ -343,11 +336,7 @@ std::pair<ListingModel::Position, ListingModel::Position> ListingModel::WordAt(
 }
 
 void ListingModel::NoteWidth(std::size_t line) {
-    std::size_t columns = 0;
-    for (const char16_t unit : Line(line)) {
-        columns += Columns(unit);
-    }
-    widest_ = std::max(widest_, columns);
+    widest_ = std::max(widest_, CellsOf(Line(line)));
 }
 
 void ListingModel::Replace(Position from, Position to, std::u16string_view text) {
