@@ -288,3 +288,19 @@ TEST(ListingBox, AppendsAfterAWholeTextDoNotMendItsCutCharacter) {
     shown.box.Append("\x81\x82");
     EXPECT_EQ(shown.box.Text(), "AB\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }
+
+// Pasted tabs, lone CRs and LFs and other control characters stay as they were pasted: a copy
+// gives them back unchanged.
+TEST(ListingBox, ACopyGivesBackPastedControlCharactersUnchanged) {
+    const std::string pasted =
+        "A\tB\rC\nD\x01"
+        "E\x1f\x7f"
+        "F";
+    ShownBox shown;
+    testsupport::SetClipboard(pasted);
+    shown.box.Focus();
+    testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "v"});
+    EXPECT_EQ(shown.box.Text(), pasted);
+    SelectAllAndCopy(shown.box);
+    EXPECT_EQ(testsupport::ClipboardText(), pasted);
+}

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -188,6 +189,65 @@ TEST(ListingBoxOnQt, TheScrollBarReachesTheLastOfAMillionLines) {
     EXPECT_EQ(shown.Accessible().offsetAtPoint(
                   shown.Accessible().characterRect(3 * (kLines - 1)).center()),
               3 * (kLines - 1));
+}
+
+// Whether anything but the background is painted in the band [left, right) of the line's row.
+[[nodiscard]] bool InkBetween(const QImage& painted, const QRect& row, int left, int right,
+                              const QColor& background) {
+    for (int x = left; x < right; ++x) {
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            if (painted.pixelColor(x, y) != background) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A pasted tab reaches the next stop, eight cells on; a lone CR takes no room; another control
+// character shows as a box two cells wide: the caret, a click and the paint agree on it.
+TEST(ListingBoxOnQt, LaysOutTabsAndControlCharactersAsTheEditBoxDoes) {
+    ShownBox shown(
+        "A\tB\r\nAB\rCD\r\nA\x01"
+        "B\r\n0123456789ABCDEFGHIJ");
+    // Positions: the tab 1, B 2; the lone CR 7, C 8; the box 13, B 14; a row of cells from 17.
+    const QRect first = shown.CharacterAt(0);
+    const double cell = (shown.CharacterAt(36).left() - shown.CharacterAt(17).left()) / 19.0;
+    ASSERT_GT(cell, 2) << "the box draws no text where it says";
+    const auto near = [&](int position, double cells) {
+        return std::abs(shown.CharacterAt(position).left() - (first.left() + cells * cell)) <= 1;
+    };
+    EXPECT_TRUE(near(1, 1)) << "the tab";
+    EXPECT_TRUE(near(2, 8)) << "after the tab";
+    EXPECT_TRUE(near(7, 2)) << "the lone CR";
+    EXPECT_TRUE(near(8, 2)) << "after the lone CR";
+    EXPECT_TRUE(near(13, 1)) << "the box";
+    EXPECT_TRUE(near(14, 3)) << "after the box";
+
+    // A click takes the nearer edge of the tab.
+    QWidget& viewport = shown.Viewport();
+    const int x0 = first.left();
+    const auto at = [&](double cells) { return x0 + static_cast<int>(std::lround(cells * cell)); };
+    const int y = first.center().y();
+    QTest::mouseClick(&viewport, Qt::LeftButton, {}, QPoint(at(4.3), y));
+    EXPECT_EQ(shown.Accessible().cursorPosition(), 1);
+    QTest::mouseClick(&viewport, Qt::LeftButton, {}, QPoint(at(4.7), y));
+    EXPECT_EQ(shown.Accessible().cursorPosition(), 2);
+    QTest::mouseClick(&viewport, Qt::LeftButton, {}, QPoint(at(0.2), y));
+
+    const QColor base = shown.Area().palette().color(QPalette::Base);
+    QImage painted = shown.Viewport().grab().toImage();
+    EXPECT_FALSE(InkBetween(painted, first, at(1) + 1, at(8) - 1, base)) << "the tab";
+    EXPECT_TRUE(InkBetween(painted, first, at(8), at(9), base)) << "B";
+    const QRect boxRow = shown.CharacterAt(13);
+    EXPECT_TRUE(InkBetween(painted, boxRow, at(1), at(3), base)) << "the box";
+    // The tab, selected, is highlighted the whole of its width.
+    shown.Accessible().setSelection(0, 1, 2);
+    painted = shown.Viewport().grab().toImage();
+    const QColor highlight = shown.Area().palette().color(QPalette::Highlight);
+    for (const int x : {at(1) + 1, at(4), at(8) - 2}) {
+        EXPECT_EQ(painted.pixelColor(x, first.top() + 1), highlight) << x;
+    }
 }
 
 // Opens the box's context menu with a right click and clicks the entry `label` in it; a menu

@@ -817,6 +817,97 @@ TEST(ListingView, TheSelectionIsShownInTheHighlightColour) {
     EXPECT_EQ(Shown(shown, shown.At(1, 15)), ::GetSysColor(COLOR_WINDOW));
 }
 
+// The system's own multi-line edit box beside the view, in its font and with its text: the
+// reference for where each character stands and what is drawn.
+class ReferenceEdit {
+public:
+    ReferenceEdit(const ShownBox& shown, std::string_view text)
+        : hwnd_(::CreateWindowExW(
+              0, L"EDIT", L"",
+              WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL, 0, 0, 380,
+              200, ::GetParent(shown.hwnd()), nullptr, ::GetModuleHandleW(nullptr), nullptr)) {
+        EXPECT_NE(hwnd_, nullptr);
+        ::SendMessageW(hwnd_, WM_SETFONT, ::SendMessageW(shown.hwnd(), WM_GETFONT, 0, 0), FALSE);
+        ::SendMessageW(hwnd_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+        ::SetWindowTextW(hwnd_, toolkit::win32::Wide(text).c_str());
+        ::SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    }
+    ~ReferenceEdit() { static_cast<void>(::DestroyWindow(hwnd_)); }
+    ReferenceEdit(const ReferenceEdit&) = delete;
+    ReferenceEdit& operator=(const ReferenceEdit&) = delete;
+    [[nodiscard]] HWND hwnd() const { return hwnd_; }
+
+private:
+    HWND hwnd_;
+};
+
+[[nodiscard]] POINT PositionOf(HWND hwnd, WPARAM at) {
+    const LRESULT point = ::SendMessageW(hwnd, EM_POSFROMCHAR, at, 0);
+    return POINT{static_cast<SHORT>(LOWORD(point)), static_cast<SHORT>(HIWORD(point))};
+}
+
+// Which columns of pixels of the first line's row hold ink, from `left` on.
+[[nodiscard]] std::vector<bool> InkAcross(HWND hwnd, int left, int height, int width) {
+    static_cast<void>(::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
+    const HDC dc = ::GetDC(hwnd);
+    std::vector<bool> ink(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height && !ink[x]; ++y) {
+            ink[x] = ::GetPixel(dc, left + x, y) != ::GetSysColor(COLOR_WINDOW);
+        }
+    }
+    static_cast<void>(::ReleaseDC(hwnd, dc));
+    return ink;
+}
+
+// Pasted tabs, lone CRs and control characters stand, take clicks and are drawn where the
+// system's edit box puts them.
+TEST(ListingView, LaysOutTabsAndControlCharactersAsTheEditBoxDoes) {
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"tabs", "A\tB\tCD\t\tE"},
+        {"a tab at a stop", "ABCDEFGH\tI"},
+        {"a lone CR", "AB\rCD"},
+        {"control characters",
+         "A\x01\x1f\x7f"
+         "B"},
+        {"format characters",
+         "A\u200B\u00AD"
+         "B"},
+        {"a tab after full-width characters", "ダンプ\tA"},
+    };
+    for (const auto& c : cases) {
+        ShownBox shown(c.text);
+        const ReferenceEdit edit(shown, c.text);
+        const std::wstring units = toolkit::win32::Wide(c.text);
+        const POINT origin = PositionOf(shown.hwnd(), 0);
+        const POINT reference = PositionOf(edit.hwnd(), 0);
+        for (WPARAM at = 1; at < units.size(); ++at) {
+            EXPECT_EQ(PositionOf(shown.hwnd(), at).x - origin.x,
+                      PositionOf(edit.hwnd(), at).x - reference.x)
+                << c.what << ": character " << at;
+        }
+        const int y = shown.At(0, 0).y;
+        const int width = PositionOf(shown.hwnd(), units.size() - 1).x - origin.x + 40;
+        for (int x = 0; x < width; x += 2) {
+            const LRESULT found =
+                ::SendMessageW(shown.hwnd(), EM_CHARFROMPOS, 0, MAKELPARAM(origin.x + x, y));
+            const LRESULT expected =
+                ::SendMessageW(edit.hwnd(), EM_CHARFROMPOS, 0, MAKELPARAM(reference.x + x, y));
+            EXPECT_EQ(LOWORD(found), LOWORD(expected)) << c.what << ": a click at " << x;
+        }
+        // Past the caret; a box for a missing glyph is the font's own in the edit box.
+        const int height = shown.At(1, 0).y - shown.At(0, 0).y;
+        const bool box = c.text.find('\x01') != std::string::npos;
+        if (!box) {
+            std::vector<bool> drawn = InkAcross(shown.hwnd(), origin.x + 2, height, width);
+            EXPECT_EQ(drawn, InkAcross(edit.hwnd(), reference.x + 2, height, width)) << c.what;
+        }
+    }
+}
+
 TEST(ListingView, TheDumpWindowsListingTakesTheWholeBoxWithNoHorizontalBar) {
     const testsupport::FixtureProcess target;
     const testsupport::FixedPid source(target.pid());

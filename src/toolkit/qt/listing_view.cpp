@@ -122,6 +122,25 @@ private:
     return first.isPrint() || first.category() == QChar::Other_PrivateUse || pair || first == u'\t';
 }
 
+// Draws the laid-out line from `at`, its top left corner: its text as the font draws it, and a
+// box for a character the font has no glyph for.
+void DrawLine(QPainter& painter, const listing::LineLayout& layout, std::u16string_view line,
+              QPointF at, double ascent) {
+    for (const listing::LineLayout::Run& run : layout.Runs()) {
+        const double left = at.x() + run.left;
+        const double right = at.x() + run.right;
+        if (run.shape == listing::Shape::Box) {
+            const double inset = std::max(1.0, std::floor((right - left) / 10));
+            painter.drawRect(QRectF(left + inset, at.y() + std::floor(ascent / 5),
+                                    right - left - 2 * inset - 1,
+                                    std::floor(ascent) - std::floor(ascent / 5) - 1));
+            continue;
+        }
+        painter.drawText(QPointF(left, at.y() + ascent),
+                         ToQString(line.substr(run.from, run.to - run.from)));
+    }
+}
+
 }  // namespace
 
 ListingView::ListingView() {
@@ -212,19 +231,36 @@ std::size_t ListingView::TopLine() const {
     return static_cast<std::size_t>(std::max(0, verticalScrollBar()->value()));
 }
 
-double ListingView::XOf(std::size_t line, std::size_t column) const {
-    const std::u16string text = model_.Line(line);
+listing::LineLayout ListingView::Layout(std::u16string_view line) const {
     const QFontMetricsF metrics(font());
-    return leftMargin_ - horizontalScrollBar()->value() +
-           metrics.horizontalAdvance(ToQString(std::u16string_view(text).substr(0, column)));
+    return listing::LineLayout(
+        line, CharWidth(), [&metrics](std::u16string_view run, double* ends) {
+            // Each character as the font advances it, a pair as one.
+            const QString shown = ToQString(run);
+            double x = 0;
+            for (qsizetype at = 0; at < shown.size(); ++at) {
+                const bool pair = shown[at].isHighSurrogate() && at + 1 < shown.size();
+                x += metrics.horizontalAdvance(shown.mid(at, pair ? 2 : 1));
+                ends[at] = x;
+                if (pair) {
+                    ends[++at] = x;
+                }
+            }
+        });
+}
+
+double ListingView::XOf(std::size_t line, std::size_t column) const {
+    return leftMargin_ - horizontalScrollBar()->value() + Layout(model_.Line(line)).X(column);
 }
 
 QRectF ListingView::CharacterRect(Position position) const {
     const std::size_t line = model_.LineOf(position);
     const std::size_t column = position - model_.LineStart(line);
-    const double left = XOf(line, column);
+    const listing::LineLayout layout = Layout(model_.Line(line));
+    const double origin = leftMargin_ - horizontalScrollBar()->value();
+    const double left = origin + layout.X(column);
     const double right =
-        column < model_.LineLength(line) ? XOf(line, column + 1) : left + CharWidth();
+        column < model_.LineLength(line) ? origin + layout.X(column + 1) : left + CharWidth();
     const double top =
         topMargin_ + (static_cast<double>(line) - static_cast<double>(TopLine())) * LineHeight();
     return {left, top, right - left, static_cast<double>(LineHeight())};
@@ -235,26 +271,8 @@ ListingView::Position ListingView::PositionAt(QPointF point) const {
     const double wanted = static_cast<double>(TopLine()) + row;
     const auto line = static_cast<std::size_t>(
         std::clamp(wanted, 0.0, static_cast<double>(model_.LineCount() - 1)));
-    const std::u16string text = model_.Line(line);
-    const QString shown = ToQString(text);
-    const QFontMetricsF metrics(font());
     const double at = point.x() - leftMargin_ + horizontalScrollBar()->value();
-    // The nearer edge of the character under the point.
-    std::size_t column = 0;
-    double left = 0;
-    while (column < text.size()) {
-        const bool pair = QChar::isHighSurrogate(text[column]) && column + 1 < text.size();
-        const std::size_t width = pair ? 2 : 1;
-        const double right =
-            left + metrics.horizontalAdvance(
-                       shown.mid(static_cast<qsizetype>(column), static_cast<qsizetype>(width)));
-        if (at < (left + right) / 2) {
-            break;
-        }
-        left = right;
-        column += width;
-    }
-    return model_.LineStart(line) + column;
+    return model_.LineStart(line) + Layout(model_.Line(line)).ColumnAt(at);
 }
 
 void ListingView::UpdateScrollBars() {
@@ -729,17 +747,15 @@ void ListingView::paintEvent(QPaintEvent* event) {
         const double y = topMargin_ + static_cast<double>(row) * height;
         const Position start = model_.LineStart(line);
         const std::u16string text = model_.Line(line);
-        const QString shown = ToQString(text);
+        const listing::LineLayout layout = Layout(text);
         painter.setPen(colours.color(QPalette::Text));
-        painter.drawText(QPointF(origin, y + metrics.ascent()), shown);
+        DrawLine(painter, layout, text, QPointF(origin, y), metrics.ascent());
         const Position end = start + text.size();
         if (selectionEnd > start && selectionStart <= end && selectionStart != selectionEnd) {
             const std::size_t from = std::max(selectionStart, start) - start;
             const std::size_t to = std::min(selectionEnd, end) - start;
-            const double left =
-                origin + metrics.horizontalAdvance(shown.left(static_cast<qsizetype>(from)));
-            double right =
-                origin + metrics.horizontalAdvance(shown.left(static_cast<qsizetype>(to)));
+            const double left = origin + layout.X(from);
+            double right = origin + layout.X(to);
             // A selected break shows as the width of a space after the line.
             if (selectionEnd > end && line + 1 < lines) {
                 right += metrics.horizontalAdvance(QLatin1Char(' '));
@@ -748,7 +764,7 @@ void ListingView::paintEvent(QPaintEvent* event) {
             painter.fillRect(band, colours.color(QPalette::Highlight));
             painter.setPen(colours.color(QPalette::HighlightedText));
             painter.setClipRect(band);
-            painter.drawText(QPointF(origin, y + metrics.ascent()), shown);
+            DrawLine(painter, layout, text, QPointF(origin, y), metrics.ascent());
             painter.setClipping(false);
         }
     }

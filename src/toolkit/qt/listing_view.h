@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "line_layout.h"
 #include "listing_model.h"
 
 class QMimeData;
@@ -80,6 +81,7 @@ private:
     [[nodiscard]] int LineHeight() const;
     [[nodiscard]] std::size_t LinesInSight() const;
     [[nodiscard]] std::size_t TopLine() const;
+    [[nodiscard]] listing::LineLayout Layout(std::u16string_view line) const;
     [[nodiscard]] double XOf(std::size_t line, std::size_t column) const;
     void UpdateScrollBars();
     // After the text, the caret or the selection changed: repaint, tell assistive technology,

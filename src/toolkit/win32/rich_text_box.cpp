@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "line_layout.h"
 #include "listing_model.h"
 #include "pointer_rules.h"
 #include "twips.h"
@@ -110,6 +111,48 @@ private:
                                                   static_cast<int>(text.size()), &size));
     }
     return size.cx;
+}
+
+// A line laid out in the font chosen into `dc`, `cell` pixels a cell.
+[[nodiscard]] listing::LineLayout LayoutIn(HDC dc, std::u16string_view line, int cell) {
+    std::vector<int> ends;
+    return listing::LineLayout(line, cell, [dc, &ends](std::u16string_view run, double* out) {
+        ends.assign(run.size(), 0);
+        SIZE size{};
+        static_cast<void>(::GetTextExtentExPointW(dc, reinterpret_cast<const wchar_t*>(run.data()),
+                                                  static_cast<int>(run.size()), 0, nullptr,
+                                                  ends.data(), &size));
+        std::copy(ends.begin(), ends.end(), out);
+    });
+}
+
+// Draws the laid-out line at (x, y): its text as the font draws it, a box for a character the
+// font has no glyph for, within `clip` where one is given.
+void DrawLine(HDC dc, const listing::LineLayout& layout, std::u16string_view line, int x, int y,
+              int ascent, const RECT* clip) {
+    for (const listing::LineLayout::Run& run : layout.Runs()) {
+        const int left = x + static_cast<int>(std::lround(run.left));
+        const int right = x + static_cast<int>(std::lround(run.right));
+        if (clip != nullptr && (right <= clip->left || left >= clip->right)) {
+            continue;
+        }
+        if (run.shape == listing::Shape::Box) {
+            const int inset = std::max(1, (right - left) / 10);
+            RECT box{left + inset, y + ascent / 5, right - inset, y + ascent};
+            if (clip != nullptr) {
+                box.left = std::max(box.left, clip->left);
+                box.right = std::min(box.right, clip->right);
+            }
+            const HBRUSH ink = ::CreateSolidBrush(::GetTextColor(dc));
+            static_cast<void>(::FrameRect(dc, &box, ink));
+            static_cast<void>(::DeleteObject(ink));
+            continue;
+        }
+        const std::u16string_view units = line.substr(run.from, run.to - run.from);
+        static_cast<void>(::ExtTextOutW(dc, left, y, clip != nullptr ? ETO_CLIPPED : 0, clip,
+                                        reinterpret_cast<const wchar_t*>(units.data()),
+                                        static_cast<UINT>(units.size()), nullptr));
+    }
 }
 
 // The units [from, to) of `text` as a block of CF_UNICODETEXT, written straight into it, or
@@ -277,6 +320,7 @@ struct Listing final : NativeControl {
         TEXTMETRICW metrics{};
         static_cast<void>(::GetTextMetricsW(dc.get(), &metrics));
         lineHeight = std::max<int>(1, metrics.tmHeight);
+        ascent = metrics.tmAscent;
         charWidth = std::max(1, Extent(dc.get(), u"0"));
         Refresh();
     }
@@ -332,9 +376,10 @@ struct Listing final : NativeControl {
     [[nodiscard]] POINT PointOf(Position position) const {
         const std::size_t line = text.LineOf(position);
         const FontDc dc(hwnd, shownFont);
-        const std::u16string before = text.Line(line).substr(0, position - text.LineStart(line));
+        const listing::LineLayout layout = LayoutIn(dc.get(), text.Line(line), charWidth);
+        const auto x = static_cast<int>(std::lround(layout.X(position - text.LineStart(line))));
         const auto row = static_cast<long long>(line) - static_cast<long long>(topLine);
-        return POINT{margin - scrollX + Extent(dc.get(), before),
+        return POINT{margin - scrollX + x,
                      static_cast<LONG>(std::clamp<long long>(row * lineHeight, -32000, 32000))};
     }
 
@@ -344,23 +389,9 @@ struct Listing final : NativeControl {
         const long long wanted = static_cast<long long>(topLine) + row;
         const auto line = static_cast<std::size_t>(
             std::clamp<long long>(wanted, 0, static_cast<long long>(text.LineCount()) - 1));
-        const std::u16string units = text.Line(line);
-        const int at = x - margin + scrollX;
-        std::size_t column = 0;
-        if (!units.empty() && at > 0) {
-            const FontDc dc(hwnd, shownFont);
-            std::vector<int> ends(units.size());
-            SIZE size{};
-            static_cast<void>(::GetTextExtentExPointW(
-                dc.get(), reinterpret_cast<const wchar_t*>(units.data()),
-                static_cast<int>(units.size()), 0, nullptr, ends.data(), &size));
-            int left = 0;
-            while (column < units.size() && at > (left + ends[column]) / 2) {
-                left = ends[column];
-                ++column;
-            }
-        }
-        return text.LineStart(line) + column;
+        const FontDc dc(hwnd, shownFont);
+        const listing::LineLayout layout = LayoutIn(dc.get(), text.Line(line), charWidth);
+        return text.LineStart(line) + layout.ColumnAt(x - margin + scrollX);
     }
 
     void PlaceCaret() {
@@ -460,13 +491,12 @@ struct Listing final : NativeControl {
         for (std::size_t line = first; line < end; ++line, y += lineHeight) {
             const RECT row{client.left, y, client.right, y + lineHeight};
             static_cast<void>(::FillRect(dc, &row, background));
-            const std::u16string shownLine = text.Line(line);
-            const std::u16string_view units = shownLine;
+            const std::u16string units = text.Line(line);
+            const listing::LineLayout layout = LayoutIn(dc, units, charWidth);
             const Position start = text.LineStart(line);
             const int x = margin - scrollX;
             static_cast<void>(::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT)));
-            static_cast<void>(::TextOutW(dc, x, y, reinterpret_cast<const wchar_t*>(units.data()),
-                                         static_cast<int>(units.size())));
+            DrawLine(dc, layout, units, x, y, ascent, nullptr);
             const std::size_t from =
                 std::clamp(selectionStart, start, start + units.size()) - start;
             const std::size_t to = std::clamp(selectionEnd, start, start + units.size()) - start;
@@ -474,16 +504,13 @@ struct Listing final : NativeControl {
             const bool breakSelected =
                 selectionStart <= start + units.size() && selectionEnd > start + units.size();
             if (from < to || breakSelected) {
-                const int left = x + Extent(dc, units.substr(0, from));
-                const int right =
-                    x + Extent(dc, units.substr(0, to)) + (breakSelected ? charWidth : 0);
+                const int left = x + static_cast<int>(std::lround(layout.X(from)));
+                const int right = x + static_cast<int>(std::lround(layout.X(to))) +
+                                  (breakSelected ? charWidth : 0);
                 const RECT marked{left, y, right, y + lineHeight};
                 static_cast<void>(::FillRect(dc, &marked, highlight));
                 static_cast<void>(::SetTextColor(dc, ::GetSysColor(COLOR_HIGHLIGHTTEXT)));
-                const std::u16string_view selected = units.substr(from, to - from);
-                static_cast<void>(::TextOutW(dc, left, y,
-                                             reinterpret_cast<const wchar_t*>(selected.data()),
-                                             static_cast<int>(selected.size())));
+                DrawLine(dc, layout, units, x, y, ascent, &marked);
             }
         }
         if (y < paint.rcPaint.bottom) {
@@ -1130,6 +1157,7 @@ struct Listing final : NativeControl {
     std::optional<Kept> shown;
     HFONT shownFont = nullptr;
     int lineHeight = 16;
+    int ascent = 13;
     int charWidth = 8;
     double textStart = 0;
     int margin = 0;
