@@ -340,7 +340,10 @@ void ListingModel::NoteWidth(std::size_t line) {
 }
 
 void ListingModel::Replace(Position from, Position to, std::u16string_view text) {
-    undo_ = Undoable{.text = text_, .anchor = anchor_, .caret = caret_};
+    undo_ = Undoable{.text = text_,
+                     .anchor = anchor_,
+                     .caret = caret_,
+                     .change = {.at = from, .removed = to - from, .inserted = text.size()}};
     text_.Replace(from, to, text);
     const std::size_t firstLine = LineOf(from);
     const std::size_t lastLine = LineOf(from + text.size());
@@ -402,11 +405,14 @@ void ListingModel::Type(char32_t character) {
     ReplaceSelection(units);
 }
 
-void ListingModel::Undo() {
+ListingModel::Change ListingModel::Undo() {
     if (!undo_) {
-        return;
+        return {};
     }
-    Undoable redo{.text = text_, .anchor = anchor_, .caret = caret_};
+    const Change undone{.at = undo_->change.at,
+                        .removed = undo_->change.inserted,
+                        .inserted = undo_->change.removed};
+    Undoable redo{.text = text_, .anchor = anchor_, .caret = caret_, .change = undone};
     text_ = std::move(undo_->text);
     anchor_ = undo_->anchor;
     caret_ = undo_->caret;
@@ -414,6 +420,7 @@ void ListingModel::Undo() {
     undo_ = std::move(redo);
     // The widest line only ever grows: what comes back was measured before.
     ++revision_;
+    return undone;
 }
 
 std::shared_ptr<ListingCopy> ListingModel::CopySelection() {

@@ -113,9 +113,15 @@ public:
     // A character that passed the key filter: Backspace deletes, Enter breaks the line, other
     // control characters do nothing.
     void Type(char32_t character);
+    // Where the text changed: `removed` units at `at` gave way to `inserted` others.
+    struct Change {
+        Position at = 0;
+        std::size_t removed = 0;
+        std::size_t inserted = 0;
+    };
     // Undoes the last edit; undoing again does it again, as the system's edit box does.
     [[nodiscard]] bool CanUndo() const { return undo_.has_value(); }
-    void Undo();
+    Change Undo();
 
     // A copy of the selection, its text made when it is first asked for. The copy holds the
     // text as it is now, whatever happens to the model afterwards.
@@ -128,6 +134,8 @@ private:
         PieceTable text;
         Position anchor;
         Position caret;
+        // What the edit changed, to be changed back.
+        Change change;
     };
 
     [[nodiscard]] Position Valid(Position position, bool forward) const;

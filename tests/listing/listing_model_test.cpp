@@ -386,12 +386,19 @@ TEST(ListingModel, UndoTakesBackTheLastEditAndAgainRedoesIt) {
     const std::string edited = listing.Text();
     ASSERT_NE(edited, dumped);
     ASSERT_TRUE(listing.CanUndo());
-    listing.Undo();
+    // Each undo says where it changed the text, for assistive technology to follow.
+    const auto undone = listing.Undo();
     EXPECT_EQ(listing.Text(), dumped);
     EXPECT_EQ(listing.SelectionStart(), 10u);
     EXPECT_EQ(listing.SelectionEnd(), 13u);
-    listing.Undo();
+    EXPECT_EQ(undone.at, 10u);
+    EXPECT_EQ(undone.removed, 2u);
+    EXPECT_EQ(undone.inserted, 3u);
+    const auto redone = listing.Undo();
     EXPECT_EQ(listing.Text(), edited);
+    EXPECT_EQ(redone.at, 10u);
+    EXPECT_EQ(redone.removed, 3u);
+    EXPECT_EQ(redone.inserted, 2u);
 
     // What the program writes cannot be undone, nor what was edited before it.
     listing.Append("77 ");

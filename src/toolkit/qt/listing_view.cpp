@@ -157,7 +157,9 @@ ListingView::ListingView() {
 ListingView::~ListingView() = default;
 
 void ListingView::SetText(std::string_view text) {
+    const std::size_t before = model_.Size();
     model_.SetText(text);
+    TextChanged(0, before, model_.Size());
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     Changed(false);
@@ -168,14 +170,18 @@ void ListingView::Clear() {
     if (isHidden()) {
         model_.KeepShown();
     }
+    const std::size_t before = model_.Size();
     model_.Clear();
+    TextChanged(0, before, 0);
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     Changed(false);
 }
 
 void ListingView::Revert() {
+    const std::size_t before = model_.Size();
     model_.Revert();
+    TextChanged(0, before, model_.Size());
     Changed(false);
 }
 
@@ -185,26 +191,36 @@ void ListingView::Release() {
 }
 
 void ListingView::Append(std::string_view text) {
+    const std::size_t before = model_.Size();
     model_.Append(text);
+    TextChanged(before, 0, model_.Size() - before);
     Changed(false);
 }
 
 void ListingView::DropOpeningBreak() {
+    const std::size_t before = model_.Size();
     model_.DropOpeningBreak();
+    TextChanged(0, before - model_.Size(), 0, QStringLiteral("\r\n"));
     Changed(false);
 }
 
 void ListingView::BeginDump(std::string_view hex, std::uint64_t startAddress, int addressDigits) {
+    const std::size_t before = model_.Size();
     model_.BeginDump(hex, startAddress, addressDigits);
+    TextChanged(0, before, model_.Size());
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     Changed(false);
 }
 
 void ListingView::SetDumpWritten(std::size_t bytes) {
+    const std::size_t before = model_.Size();
     model_.SetDumpWritten(bytes);
     if (isVisible()) {
+        TextChanged(before, 0, model_.Size() - before);
         Changed(false);
+    } else {
+        untold_ = true;
     }
 }
 
@@ -324,17 +340,63 @@ void ListingView::Changed(bool byUser) {
     CaretMoved();
 }
 
-void ListingView::CaretMoved() {
-    if (!QAccessible::isActive() || model_.Caret() == announcedCaret_) {
+void ListingView::TextChanged(Position at, std::size_t removed, std::size_t inserted,
+                              const QString& removedText) {
+    // What changes while the box is hidden is told all at once when it shows again.
+    if (!isVisible() || untold_) {
+        untold_ = true;
         return;
     }
-    announcedCaret_ = model_.Caret();
-    QAccessibleTextCursorEvent moved(this, static_cast<int>(announcedCaret_));
-    QAccessible::updateAccessibility(&moved);
-    if (model_.HasSelection()) {
-        QAccessibleTextSelectionEvent selected(this, static_cast<int>(model_.SelectionStart()),
-                                               static_cast<int>(model_.SelectionEnd()));
-        QAccessible::updateAccessibility(&selected);
+    toldSize_ = model_.Size();
+    if (!QAccessible::isActive() || (removed == 0 && inserted == 0)) {
+        return;
+    }
+    // Where the text that went is not at hand any more, as many spaces stand for it.
+    const QString gone =
+        removedText.isNull() ? QString(static_cast<qsizetype>(removed), u' ') : removedText;
+    const QString added = ToQString(model_.Units(at, at + inserted));
+    const int position = static_cast<int>(at);
+    if (removed == 0) {
+        QAccessibleTextInsertEvent event(this, position, added);
+        QAccessible::updateAccessibility(&event);
+    } else if (inserted == 0) {
+        QAccessibleTextRemoveEvent event(this, position, gone);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(this, position, gone, added);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void ListingView::TellUntold() {
+    if (!untold_) {
+        return;
+    }
+    untold_ = false;
+    TextChanged(0, toldSize_, model_.Size());
+}
+
+void ListingView::CaretMoved() {
+    const Position caret = model_.Caret();
+    const Position anchor = model_.Anchor();
+    if (caret == toldCaret_ && anchor == toldAnchor_) {
+        return;
+    }
+    const bool moved = caret != toldCaret_;
+    const bool selection = model_.HasSelection() || toldCaret_ != toldAnchor_;
+    toldCaret_ = caret;
+    toldAnchor_ = anchor;
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    if (moved) {
+        QAccessibleTextCursorEvent event(this, static_cast<int>(caret));
+        QAccessible::updateAccessibility(&event);
+    }
+    if (selection) {
+        QAccessibleTextSelectionEvent event(this, static_cast<int>(model_.SelectionStart()),
+                                            static_cast<int>(model_.SelectionEnd()));
+        QAccessible::updateAccessibility(&event);
     }
 }
 
@@ -355,16 +417,9 @@ void ListingView::OfferSelection() {
 void ListingView::Edit(std::u16string_view text) {
     const Position from = model_.SelectionStart();
     const Position to = model_.SelectionEnd();
-    if (QAccessible::isActive() && to > from) {
-        QAccessibleTextRemoveEvent removed(this, static_cast<int>(from),
-                                           ToQString(model_.Units(from, to)));
-        QAccessible::updateAccessibility(&removed);
-    }
+    const QString removed = QAccessible::isActive() ? ToQString(model_.Units(from, to)) : QString();
     model_.ReplaceSelection(text);
-    if (QAccessible::isActive() && !text.empty()) {
-        QAccessibleTextInsertEvent inserted(this, static_cast<int>(from), ToQString(text));
-        QAccessible::updateAccessibility(&inserted);
-    }
+    TextChanged(from, to - from, text.size(), removed);
     Changed(true);
 }
 
@@ -388,10 +443,12 @@ bool ListingView::Can(Command command) const {
 void ListingView::Run(Command command) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     switch (command) {
-        case Command::Undo:
-            model_.Undo();
+        case Command::Undo: {
+            const listing::ListingModel::Change undone = model_.Undo();
+            TextChanged(undone.at, undone.removed, undone.inserted);
             Changed(true);
             break;
+        }
         case Command::Cut:
         case Command::Copy:
             if (model_.HasSelection()) {
@@ -715,6 +772,7 @@ void ListingView::scrollContentsBy(int, int) {
 void ListingView::showEvent(QShowEvent* event) {
     model_.ForgetShown();
     QAbstractScrollArea::showEvent(event);
+    TellUntold();
     Changed(false);
 }
 

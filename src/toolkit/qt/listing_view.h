@@ -4,6 +4,7 @@
 #include <QBasicTimer>
 #include <QPointF>
 #include <QRectF>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -87,6 +88,11 @@ private:
     // After the text, the caret or the selection changed: repaint, tell assistive technology,
     // and for the user's own changes bring the caret into sight.
     void Changed(bool byUser);
+    // Tells assistive technology that `removed` units at `at` gave way to `inserted` others;
+    // `removedText` is what went, where it is known.
+    void TextChanged(Position at, std::size_t removed, std::size_t inserted,
+                     const QString& removedText = {});
+    void TellUntold();
     void CaretMoved();
     void Edit(std::u16string_view text);
     void Run(Command command);
@@ -110,7 +116,12 @@ private:
     QBasicTimer autoScroll_;
     bool dragging_ = false;
     QPointF dragPoint_;
-    std::size_t announcedCaret_ = 0;
+    // What assistive technology was last told: the text's size, the caret and the anchor, and
+    // whether changes made while the box was hidden are still to be told.
+    std::size_t toldSize_ = 0;
+    bool untold_ = false;
+    Position toldCaret_ = 0;
+    Position toldAnchor_ = 0;
     std::function<std::uint64_t()> room_;
 };
 
