@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver.h"
@@ -1441,6 +1442,113 @@ TEST(ListingView, CtrlDeleteTakesTheRestOfTheLineAndOneUndoBringsItBack) {
             EXPECT_EQ(shown.box.Text(), c.after) << c.what << ", undone twice";
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The WinEvents that the view raises, as a screen reader's hook sees them.
+class SeenWinEvents {
+public:
+    explicit SeenWinEvents(HWND view)
+        : hook_(::SetWinEventHook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_TEXTSELECTIONCHANGED,
+                                  nullptr, Note, ::GetCurrentProcessId(), 0,
+                                  WINEVENT_OUTOFCONTEXT)) {
+        EXPECT_NE(hook_, nullptr);
+        view_ = view;
+        seen_.clear();
+    }
+    ~SeenWinEvents() {
+        static_cast<void>(::UnhookWinEvent(hook_));
+        view_ = nullptr;
+    }
+    SeenWinEvents(const SeenWinEvents&) = delete;
+    SeenWinEvents& operator=(const SeenWinEvents&) = delete;
+
+    // How many of each kind came since the last look.
+    [[nodiscard]] std::vector<std::string> Taken() {
+        testsupport::ProcessEvents();
+        return std::exchange(seen_, {});
+    }
+
+private:
+    static void CALLBACK Note(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG, DWORD,
+                              DWORD) {
+        if (hwnd != view_) {
+            return;
+        }
+        const char* kind =
+            event == EVENT_OBJECT_VALUECHANGE && object == OBJID_CLIENT            ? "text"
+            : event == EVENT_OBJECT_TEXTSELECTIONCHANGED && object == OBJID_CLIENT ? "selection"
+            : event == EVENT_OBJECT_LOCATIONCHANGE && object == OBJID_CARET        ? "caret"
+                                                                                   : nullptr;
+        if (kind != nullptr && (seen_.empty() || seen_.back() != kind)) {
+            seen_.emplace_back(kind);
+        }
+    }
+
+    HWINEVENTHOOK hook_;
+    static inline HWND view_ = nullptr;
+    static inline std::vector<std::string> seen_;
+};
+
+using Kinds = std::vector<std::string>;
+
+// A screen reader follows the text, the selection and the caret by their WinEvents.
+TEST(ListingView, RaisesTheWinEventsOfItsTextSelectionAndCaret) {
+    const struct {
+        const char* what;
+        std::function<void(ShownBox&)> act;
+        Kinds kinds;
+    } cases[] = {
+        {"a typed digit", [](ShownBox&) { testsupport::Type("f"); }, {"caret", "text"}},
+        {"a caret move", [](ShownBox&) { testsupport::PressVirtualKey(VK_LEFT); }, {"caret"}},
+        {"a selection",
+         [](ShownBox&) { testsupport::PressVirtualKey(VK_LEFT, kShift); },
+         {"caret", "selection"}},
+        {"a selection by the mouse",
+         [](ShownBox& shown) { testsupport::Drag(shown.box, shown.At(0, 10), shown.At(0, 12)); },
+         {"caret", "selection"}},
+        {"a paste",
+         [](ShownBox&) {
+             testsupport::SetClipboard("EE");
+             testsupport::Press({testsupport::Key::Letter, kCtrl, "v"});
+         },
+         {"caret", "text"}},
+        {"a deletion undone",
+         [](ShownBox&) {
+             testsupport::Press(testsupport::Key::Backspace);
+             testsupport::Press({testsupport::Key::Letter, kCtrl, "z"});
+         },
+         {"caret", "text", "caret", "text", "selection"}},
+        {"set anew", [](ShownBox& shown) { shown.box.SetText("AB"); }, {"caret", "text"}},
+        {"appended to", [](ShownBox& shown) { shown.box.Append("77 "); }, {"text"}},
+    };
+    for (const auto& c : cases) {
+        ShownBox shown("0040  4D 5A");
+        testsupport::PressVirtualKey(VK_END);
+        SeenWinEvents events(shown.hwnd());
+        c.act(shown);
+        EXPECT_EQ(events.Taken(), c.kinds) << c.what;
+    }
+}
+
+// A dump written into the hidden view is told once, when the view shows its listing.
+TEST(ListingView, RaisesOneWinEventForADumpWrittenWhileHidden) {
+    ShownBox shown("0040  4D 5A");
+    SeenWinEvents events(shown.hwnd());
+    const std::string hex = "4D5A9000";
+    shown.box.SetVisible(false);
+    shown.box.Clear();
+    shown.box.BeginDump(hex, 0x00400000, 8);
+    for (std::size_t byte = 1; byte <= 4; ++byte) {
+        shown.box.SetDumpWritten(byte);
+    }
+    shown.box.DropOpeningBreak();
+    EXPECT_EQ(events.Taken(), Kinds{}) << "told while hidden";
+    shown.box.SetVisible(true);
+    EXPECT_EQ(events.Taken(), Kinds{"text"});
 }
 
 }  // namespace

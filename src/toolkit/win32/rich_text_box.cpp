@@ -236,12 +236,23 @@ struct Listing final : NativeControl {
         if (!Shown()) {
             return;
         }
-        ::NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd, OBJID_CLIENT, CHILDID_SELF);
         Refresh();
         if (scrollToCaret) {
             ScrollToCaret();
         }
         PlaceCaret();
+        Tell();
+    }
+    // Tells assistive technology what changed since it was last told: the text, the selection.
+    void Tell() {
+        if (text.Revision() != told.revision) {
+            ::NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd, OBJID_CLIENT, CHILDID_SELF);
+        }
+        const bool selected = text.HasSelection() || told.anchor != told.caret;
+        if (selected && (text.Anchor() != told.anchor || text.Caret() != told.caret)) {
+            ::NotifyWinEvent(EVENT_OBJECT_TEXTSELECTIONCHANGED, hwnd, OBJID_CLIENT, CHILDID_SELF);
+        }
+        told = {text.Revision(), text.Anchor(), text.Caret()};
     }
 
     void SetText(std::string_view utf8) {
@@ -297,6 +308,8 @@ struct Listing final : NativeControl {
         text.ForgetShown();
         shown.reset();
         Refresh();
+        // What was written while hidden, told at once.
+        Tell();
     }
 
     void ApplyDpi() override {
@@ -400,6 +413,11 @@ struct Listing final : NativeControl {
         }
         const POINT at = PointOf(text.Caret());
         static_cast<void>(::SetCaretPos(at.x, at.y));
+        // The system's caret does not say where it went everywhere; a second word is harmless.
+        if (at.x != toldCaretAt.x || at.y != toldCaretAt.y) {
+            toldCaretAt = at;
+            ::NotifyWinEvent(EVENT_OBJECT_LOCATIONCHANGE, hwnd, OBJID_CARET, CHILDID_SELF);
+        }
     }
 
     void ScrollToCaret() {
@@ -527,6 +545,9 @@ struct Listing final : NativeControl {
             ScrollToCaret();
         }
         PlaceCaret();
+        if (Shown()) {
+            Tell();
+        }
     }
 
     void Replace(std::u16string_view with) {
@@ -856,6 +877,7 @@ struct Listing final : NativeControl {
             if (::GetCapture() == hwnd) {
                 static_cast<void>(::ReleaseCapture());
             }
+            toldCaretAt = POINT{-1, -1};
         }
         static_cast<void>(::InvalidateRect(hwnd, nullptr, FALSE));
     }
@@ -1169,6 +1191,14 @@ struct Listing final : NativeControl {
     // Where the pointer of a drag was last, in the client area.
     POINT dragPoint{0, 0};
     bool menuKeyPending = false;
+    // What assistive technology was last told of the text, the selection and the caret.
+    struct Told {
+        unsigned long long revision;
+        Position anchor;
+        Position caret;
+    };
+    Told told{0, 0, 0};
+    POINT toldCaretAt{-1, -1};
     // The part of the text that a copy took and that the clipboard may still ask for, how
     // the view keeps that promise, and that part made already where the text was to change
     // while another program held the clipboard open.
