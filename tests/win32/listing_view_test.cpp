@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -1549,6 +1550,60 @@ TEST(ListingView, RaisesOneWinEventForADumpWrittenWhileHidden) {
     EXPECT_EQ(events.Taken(), Kinds{}) << "told while hidden";
     shown.box.SetVisible(true);
     EXPECT_EQ(events.Taken(), Kinds{"text"});
+}
+
+}  // namespace
+
+namespace {
+
+// The view at each DPI its window is given: its font, its lines, its caret, a click and its
+// scrolling all follow.
+TEST(ListingView, FollowsItsWindowsDpi) {
+    std::string lines;
+    for (int line = 0; line < 200; ++line) {
+        lines += (line == 0 ? "" : "\r\n") + std::to_string(10000000 + line) + "  00 11 22";
+    }
+    for (const UINT dpi : {96u, 120u, 144u, 192u}) {
+        ShownBox shown(lines);
+        const HWND top = ::GetAncestor(shown.hwnd(), GA_ROOT);
+        RECT frame{};
+        ASSERT_TRUE(::GetWindowRect(top, &frame));
+        ::SendMessageW(top, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&frame));
+        testsupport::ProcessEvents();
+
+        LOGFONTW font{};
+        ASSERT_NE(
+            ::GetObjectW(reinterpret_cast<HGDIOBJ>(::SendMessageW(shown.hwnd(), WM_GETFONT, 0, 0)),
+                         sizeof(font), &font),
+            0);
+        EXPECT_EQ(font.lfHeight, -std::lround(14.25 * dpi / 72)) << dpi;
+        const int lineHeight = shown.At(1, 0).y - shown.At(0, 0).y;
+        EXPECT_EQ(PositionOf(shown.hwnd(), 20).y - PositionOf(shown.hwnd(), 0).y, lineHeight)
+            << dpi << ": lines one line's height apart";
+        EXPECT_GE(lineHeight, -font.lfHeight) << dpi;
+
+        // A click on a character puts the caret before it, and the caret stands there, as tall
+        // as a line.
+        testsupport::ClickAt(shown.box, shown.At(1, 13));
+        DWORD caret = 0;
+        ::SendMessageW(shown.hwnd(), EM_GETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+        EXPECT_EQ(caret, 33u) << dpi;
+        POINT caretAt{};
+        ASSERT_TRUE(::GetCaretPos(&caretAt));
+        const POINT expected = PositionOf(shown.hwnd(), 33);
+        EXPECT_EQ(caretAt.x, expected.x) << dpi;
+        EXPECT_EQ(caretAt.y, expected.y) << dpi;
+        GUITHREADINFO thread{};
+        thread.cbSize = sizeof(thread);
+        ASSERT_TRUE(::GetGUIThreadInfo(::GetCurrentThreadId(), &thread));
+        EXPECT_EQ(thread.rcCaret.bottom - thread.rcCaret.top, lineHeight) << dpi;
+
+        // The end of the text brings its last line to the bottom of the box.
+        testsupport::PressVirtualKey(VK_END, kCtrl);
+        RECT client{};
+        ASSERT_TRUE(::GetClientRect(shown.hwnd(), &client));
+        EXPECT_EQ(shown.TopLine(), 200 - client.bottom / lineHeight) << dpi;
+    }
 }
 
 }  // namespace

@@ -335,6 +335,10 @@ struct Listing final : NativeControl {
         lineHeight = std::max<int>(1, metrics.tmHeight);
         ascent = metrics.tmAscent;
         charWidth = std::max(1, Extent(dc.get(), u"0"));
+        // A font of another size, as at another DPI, takes a caret of its own height.
+        if (::GetFocus() == hwnd) {
+            MakeCaret();
+        }
         Refresh();
     }
 
@@ -865,12 +869,17 @@ struct Listing final : NativeControl {
         Moved(true);
     }
 
+    // The caret, as tall as a line and as wide as the window's DPI makes a pixel.
+    void MakeCaret() {
+        const int width = std::max(1, static_cast<int>(window.dpi / 96));
+        static_cast<void>(::CreateCaret(hwnd, nullptr, width, lineHeight));
+        toldCaretAt = POINT{-1, -1};
+        PlaceCaret();
+        static_cast<void>(::ShowCaret(hwnd));
+    }
     void Focused(bool focused) {
         if (focused) {
-            const int width = std::max(1, static_cast<int>(window.dpi / 96));
-            static_cast<void>(::CreateCaret(hwnd, nullptr, width, lineHeight));
-            PlaceCaret();
-            static_cast<void>(::ShowCaret(hwnd));
+            MakeCaret();
         } else {
             static_cast<void>(::DestroyCaret());
             // A drag ends with the focus.
