@@ -252,11 +252,11 @@ listing::LineLayout ListingView::Layout(std::u16string_view line) const {
     return listing::LineLayout(
         line, CharWidth(), [&metrics](std::u16string_view run, double* ends) {
             // Each character as the font advances it, a pair as one.
-            const QString shown = ToQString(run);
             double x = 0;
-            for (qsizetype at = 0; at < shown.size(); ++at) {
-                const bool pair = shown[at].isHighSurrogate() && at + 1 < shown.size();
-                x += metrics.horizontalAdvance(shown.mid(at, pair ? 2 : 1));
+            for (std::size_t at = 0; at < run.size(); ++at) {
+                const bool pair = QChar::isHighSurrogate(run[at]) && at + 1 < run.size();
+                x += pair ? metrics.horizontalAdvance(ToQString(run.substr(at, 2)))
+                          : metrics.horizontalAdvance(QChar(run[at]));
                 ends[at] = x;
                 if (pair) {
                     ends[++at] = x;
