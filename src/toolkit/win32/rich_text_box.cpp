@@ -417,7 +417,7 @@ struct Listing final : NativeControl {
         }
         const POINT at = PointOf(text.Caret());
         static_cast<void>(::SetCaretPos(at.x, at.y));
-        // The system's caret does not say where it went everywhere; a second word is harmless.
+        // Not every system's caret says where it went; one word more where it does is harmless.
         if (at.x != toldCaretAt.x || at.y != toldCaretAt.y) {
             toldCaretAt = at;
             ::NotifyWinEvent(EVENT_OBJECT_LOCATIONCHANGE, hwnd, OBJID_CARET, CHILDID_SELF);
