@@ -1120,8 +1120,8 @@ private:
     HWINEVENTHOOK hook_;
 };
 
-// A dump written into the hidden view tells assistive technology nothing; shown again, the view
-// tells it of each change once more.
+// A dump written into the hidden view tells assistive technology nothing until the view shows
+// it, once; shown, the view tells it of each change.
 TEST(ListingView, AssistiveTechnologyHearsOfChangesOnlyWhileTheViewIsShown) {
     ShownBox shown("");
     const ValueChanges told(shown.hwnd());
@@ -1136,8 +1136,9 @@ TEST(ListingView, AssistiveTechnologyHearsOfChangesOnlyWhileTheViewIsShown) {
     EXPECT_EQ(told.Count(), 0);
     shown.box.SetVisible(true);
     EXPECT_EQ(shown.box.LineCount(), 2);
-    shown.box.SetText("00400000  4D");
     EXPECT_EQ(told.Count(), 1);
+    shown.box.SetText("00400000  4D");
+    EXPECT_EQ(told.Count(), 2);
 }
 
 // Lets the view's own timers run until `done` holds, for at most three seconds; whether it held.
