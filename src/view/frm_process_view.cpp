@@ -355,6 +355,8 @@ void frmProcessView::FitWidth(int extra) {
         return;
     }
     rtxtProcessDump.Resize(layout::rtxtProcessDump.width + extra, layout::rtxtProcessDump.height);
+    // The address label has the room up to the buttons for its longer range.
+    lbl02.Resize(layout::lbl02.width + extra, layout::lbl02.height);
     cmdDump.MoveTo(layout::cmdDump.left + extra, layout::cmdDump.top);
     cmdCancel.MoveTo(layout::cmdCancel.left + extra, layout::cmdCancel.top);
     cmdEnd.MoveTo(layout::cmdEnd.left + extra, layout::cmdEnd.top);

@@ -156,7 +156,7 @@ struct PixelRect {
 void MoveWindowTo(toolkit::Window& window, int left, int top);
 
 // Whether the listing box shows its horizontal scroll bar, and whether a single-line text box
-// has room for the whole of its text.
+// or a label has room for the whole of its text.
 [[nodiscard]] bool HorizontalBarShown(const toolkit::Control& box);
 [[nodiscard]] bool TextShownWhole(const toolkit::Control& box);
 

@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -284,6 +285,10 @@ bool HorizontalBarShown(const toolkit::Control& box) {
 }
 
 bool TextShownWhole(const toolkit::Control& box) {
+    if (const auto* label = qobject_cast<const QLabel*>(WidgetOf(box))) {
+        return QFontMetricsF(label->font()).horizontalAdvance(label->text()) <=
+               label->contentsRect().width();
+    }
     const auto* edit = qobject_cast<const QLineEdit*>(WidgetOf(box));
     if (edit == nullptr) {
         throw std::runtime_error("the control is no text box");

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "driver.h"
@@ -710,9 +711,16 @@ bool HorizontalBarShown(const toolkit::Control& box) {
 
 bool TextShownWhole(const toolkit::Control& box) {
     const HWND hwnd = HwndOf(box);
-    // The edit box's formatting rectangle: its client area less its margins.
+    wchar_t className[16] = {};
+    static_cast<void>(::GetClassNameW(hwnd, className, 16));
+    // A label's text stands in its client area; an edit box's in its formatting rectangle,
+    // its client area less its margins.
     RECT shown{};
-    static_cast<void>(::SendMessageW(hwnd, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&shown)));
+    if (std::wstring_view(className) == L"Static") {
+        static_cast<void>(::GetClientRect(hwnd, &shown));
+    } else {
+        static_cast<void>(::SendMessageW(hwnd, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&shown)));
+    }
     const std::wstring text = toolkit::win32::TextOf(hwnd);
     const HDC dc = ::GetDC(hwnd);
     const HGDIOBJ previous =

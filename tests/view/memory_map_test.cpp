@@ -557,6 +557,30 @@ namespace {
     return places;
 }
 
+// Each label shows its one line whole, in whatever face stands in for the one it was laid out
+// for: with 8-digit addresses, and with 12-digit ones before and after the window grows.
+TEST_F(DumpWindowMenu, EveryLabelShowsItsTextWhole) {
+    const auto expectWhole = [&](const char* when) {
+        for (const char* name : {"lbl00", "lbl01", "lbl02", "lbl03", "lbl04"}) {
+            const auto& label = testsupport::Find<toolkit::Label>(*window_, name);
+            EXPECT_TRUE(testsupport::TextShownWhole(label))
+                << name << " " << when << ": " << label.Caption();
+        }
+    };
+    expectWhole("with 8 digits");
+    if (!kWideBuild) {
+        return;
+    }
+    testsupport::PressAll({Typed("v", {.alt = true}), Typed("w")});
+    testsupport::ProcessEvents();
+    ASSERT_TRUE(FindMenuItem(*window_, kWide).IsChecked());
+    expectWhole("with 12 digits");
+    testsupport::Click(controls_->dump);
+    testsupport::ProcessEvents();
+    ASSERT_EQ(window_->state().AddressText, "400000");
+    expectWhole("with 12 digits, dumped");
+}
+
 // With wide addresses the listing box, its window and the address box grow to show their
 // lines and addresses whole; back at 8 digits, everything stands where it stood.
 TEST_F(DumpWindowMenu, WideAddressesAreShownWholeAndTheNarrowLayoutComesBackAsItWas) {

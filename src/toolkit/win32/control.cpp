@@ -98,10 +98,14 @@ bool NativeControl::Notified(const NMHDR&, LRESULT&) {
 void NativeControl::SetFont(const Font& wanted) {
     ownFont = true;
     chosenFont = wanted;
-    win32::OwnedFont created = win32::JapaneseFont(wanted, window.dpi);
+    win32::OwnedFont created = MakeFont(wanted);
     ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(created.get()), TRUE);
     // The font it had is deleted only once the control no longer uses it.
     font = std::move(created);
+}
+
+win32::OwnedFont NativeControl::MakeFont(const Font& wanted) const {
+    return win32::JapaneseFont(wanted, window.dpi);
 }
 
 namespace win32 {

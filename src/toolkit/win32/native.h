@@ -109,6 +109,8 @@ struct NativeControl {
     // Its row `row` activated (kRowActivated).
     virtual void RowActivated(int) {}
     void SetFont(const Font& font);
+    // The font the control is given for `wanted` at the window's DPI.
+    [[nodiscard]] virtual win32::OwnedFont MakeFont(const Font& wanted) const;
 
     NativeWindow& window;
     Place place;
