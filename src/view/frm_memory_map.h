@@ -38,6 +38,8 @@ public:
     // its listing as far as the screen allows; when the map cannot be taken, says why and is
     // not shown.
     void Open();
+    // Out of the listing's way, where it covers it: the dump window has grown under it.
+    void GiveWay() { KeepClearOfTheListing(); }
     // While a dump runs no pick starts another.
     void SetPicksEnabled(bool enabled);
 

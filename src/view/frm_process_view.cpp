@@ -361,6 +361,10 @@ void frmProcessView::FitWidth(int extra) {
     cmdCancel.MoveTo(layout::cmdCancel.left + extra, layout::cmdCancel.top);
     cmdEnd.MoveTo(layout::cmdEnd.left + extra, layout::cmdEnd.top);
     SetClientSize(layout::kClientWidth + extra, layout::kClientHeight);
+    // Grown under the map, the listing is given its room as after a pick.
+    if (memoryMap_ && memoryMap_->IsVisible()) {
+        memoryMap_->GiveWay();
+    }
 }
 
 std::int64_t frmProcessView::PickLimit() const {

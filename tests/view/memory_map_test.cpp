@@ -700,6 +700,38 @@ TEST_F(DumpWindowMenu, TheMapStandsBesideTheDumpWindowAndGivesItsListingWay) {
     EXPECT_EQ(testsupport::ScreenPlaceOf(*Map()), below);
 }
 
+// The dump window grown for 12-digit lines under the map the user put at its right: the map
+// gives way, to where a pick would take it.
+TEST_F(DumpWindowMenu, TheMapGivesWayWhenTheDumpWindowGrows) {
+    if (!kWideBuild) {
+        GTEST_SKIP() << "a 32-bit build reaches no wide address";
+    }
+    // The window grows at the first dump with 12 digits.
+    testsupport::PressAll({Typed("v", {.alt = true}), Typed("w")});
+    testsupport::ProcessEvents();
+    ASSERT_TRUE(FindMenuItem(*window_, kWide).IsChecked());
+    OpenMap();
+    const PixelRect narrow = testsupport::ScreenPlaceOf(*window_);
+    const PixelRect against{narrow.left + narrow.width, narrow.top, 0, 0};
+    testsupport::MoveWindowTo(*Map(), against.left, against.top);
+    testsupport::Click(controls_->dump);
+    testsupport::ProcessEvents();
+    ASSERT_GT(testsupport::ScreenPlaceOf(*window_).width, narrow.width);
+    const PixelRect grown = testsupport::ScreenPlaceOf(*Map());
+    EXPECT_TRUE(Map()->IsVisible());
+    EXPECT_NE(grown.left, against.left) << "the map stays over the grown window";
+
+    // Back against the old edge, over the grown listing, a pick takes it to the same place.
+    testsupport::MoveWindowTo(*Map(), against.left, against.top);
+    testsupport::Activate(*Map());
+    Regions().Focus();
+    const std::int32_t before = window_->state().ByteCount;
+    testsupport::Press(Key::Return);
+    testsupport::ProcessEvents();
+    ASSERT_NE(window_->state().ByteCount, before) << "no pick";
+    EXPECT_EQ(testsupport::ScreenPlaceOf(*Map()), grown);
+}
+
 }  // namespace
 
 namespace {
