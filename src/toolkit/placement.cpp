@@ -23,22 +23,33 @@ std::int64_t Overlap(const ScreenRect& a, const ScreenRect& b) {
 }
 
 ScreenRect PlaceBeside(const ScreenRect& window, const ScreenRect& other,
-                       const ScreenRect& keepClear, const ScreenRect& workArea) {
-    const std::array<std::pair<int, int>, 4> beside = {{
+                       std::span<const ScreenRect> keepInView, const ScreenRect& keepClear,
+                       const ScreenRect& workArea) {
+    // Where no side has room, a corner of the screen may leave more of `keepInView` in sight.
+    const std::array<std::pair<int, int>, 8> places = {{
         {other.right(), other.top},
         {other.left - window.width, other.top},
         {other.left, other.bottom()},
         {other.left, other.top - window.height},
+        {workArea.right() - window.width, workArea.top},
+        {workArea.left, workArea.top},
+        {workArea.right() - window.width, workArea.bottom() - window.height},
+        {workArea.left, workArea.bottom() - window.height},
     }};
     ScreenRect best{};
-    std::pair<std::int64_t, std::int64_t> bestCover{-1, -1};
-    for (const auto& [left, top] : beside) {
+    std::array<std::int64_t, 4> bestCover{-1, -1, -1, -1};
+    for (const auto& [left, top] : places) {
         const ScreenRect place{Within(left, window.width, workArea.left, workArea.width),
                                Within(top, window.height, workArea.top, workArea.height),
                                window.width, window.height};
-        const std::pair<std::int64_t, std::int64_t> cover{Overlap(place, keepClear),
-                                                          Overlap(place, other)};
-        if (bestCover.first < 0 || cover < bestCover) {
+        std::int64_t inView = 0;
+        for (const ScreenRect& kept : keepInView) {
+            inView += Overlap(place, kept);
+        }
+        const std::int64_t clear = Overlap(place, keepClear);
+        const std::array<std::int64_t, 4> cover{clear == Overlap(keepClear, keepClear) ? 1 : 0,
+                                                inView, clear, Overlap(place, other)};
+        if (bestCover[0] < 0 || cover < bestCover) {
             best = place;
             bestCover = cover;
         }

@@ -4,6 +4,7 @@
 // which supply the rectangles on the screen, frames included.
 
 #include <cstdint>
+#include <span>
 
 namespace toolkit {
 
@@ -20,9 +21,11 @@ struct ScreenRect {
 // The area two rectangles share, in square pixels.
 [[nodiscard]] std::int64_t Overlap(const ScreenRect& a, const ScreenRect& b);
 
-// `window` moved to the right of `other`, else to its left, below or above it, whichever of
-// these, kept inside `workArea`, covers least of `keepClear` and then of `other`.
+// `window` moved to the right of `other`, else to its left, below or above it or into a corner
+// of `workArea`, whichever of these, kept inside `workArea`, hides not all of `keepClear` and
+// covers least of `keepInView`, then of `keepClear` and then of `other`.
 [[nodiscard]] ScreenRect PlaceBeside(const ScreenRect& window, const ScreenRect& other,
+                                     std::span<const ScreenRect> keepInView,
                                      const ScreenRect& keepClear, const ScreenRect& workArea);
 
 }  // namespace toolkit

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,8 +53,10 @@ public:
     // Brings the window to the front and makes it the one that gets the keys.
     void Activate();
     // Moves the window, frame and all, beside `other` on the screen `other` is on, where it
-    // covers least of `keepClear`, a control of `other` (see PlaceBeside in placement.h).
-    void PlaceBeside(const Window& other, const Control& keepClear);
+    // covers least of `keepInView` and then of `keepClear`, controls of `other` (see
+    // PlaceBeside in placement.h).
+    void PlaceBeside(const Window& other, std::span<const Control* const> keepInView,
+                     const Control& keepClear);
     // Whether the window's place on the screen lies over any part of `control`, a control of
     // another window.
     [[nodiscard]] bool Covers(const Control& control) const;

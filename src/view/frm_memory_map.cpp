@@ -76,7 +76,7 @@ void frmMemoryMap::Open() {
 
 void frmMemoryMap::KeepClearOfTheListing() {
     if (!placed_ || Covers(host_.ListingBox())) {
-        PlaceBeside(owner_, host_.ListingBox());
+        PlaceBeside(owner_, host_.RequestControls(), host_.ListingBox());
         placed_ = true;
     }
 }

@@ -25,6 +25,8 @@ public:
     virtual void DumpPick(const RegionPick& pick) = 0;
     // The box a pick's listing is shown in, which the map keeps clear of.
     [[nodiscard]] virtual const toolkit::Control& ListingBox() const = 0;
+    // The boxes and buttons of a request, which the map leaves in sight before the listing.
+    [[nodiscard]] virtual std::vector<const toolkit::Control*> RequestControls() const = 0;
 };
 
 // The memory map of the dump window's target: its regions in address order, one row each.

@@ -123,6 +123,10 @@ private:
     [[nodiscard]] std::int64_t PickLimit() const override;
     void DumpPick(const RegionPick& pick) override;
     [[nodiscard]] const toolkit::Control& ListingBox() const override { return rtxtProcessDump; }
+    [[nodiscard]] std::vector<const toolkit::Control*> RequestControls() const override {
+        return {&lbl02,    &txtAddress, &lbl03,     &lbl04, &txtBytes,
+                &updBytes, &cmdDump,    &cmdCancel, &cmdEnd};
+    }
 
     void cmdDump_Click();
     void cmdCancel_Click() {

@@ -3,6 +3,8 @@
 #include <QMenuBar>
 #include <QScreen>
 
+#include <vector>
+
 #include "placement.h"
 #include "qt/native.h"
 #include "twips.h"
@@ -99,7 +101,8 @@ void Window::SetClientSize(int widthTwips, int heightTwips) {
     }
 }
 
-void Window::PlaceBeside(const Window& other, const Control& keepClear) {
+void Window::PlaceBeside(const Window& other, std::span<const Control* const> keepInView,
+                         const Control& keepClear) {
     QWidget& widget = *native_->widget;
     const QWidget& beside = *other.native_->widget;
     const QScreen* screen = beside.screen();
@@ -113,9 +116,14 @@ void Window::PlaceBeside(const Window& other, const Control& keepClear) {
                                       beside.geometry().top() - beside.frameGeometry().top(),
                                       beside.frameGeometry().right() - beside.geometry().right(),
                                       beside.frameGeometry().bottom() - beside.geometry().bottom());
-    const ScreenRect place = toolkit::PlaceBeside(
-        qt::ScreenRectOf(widget.frameGeometry() + frame), qt::ScreenRectOf(beside.frameGeometry()),
-        qt::ScreenPlaceOf(*qt::WidgetOf(keepClear)), qt::ScreenRectOf(screen->availableGeometry()));
+    std::vector<ScreenRect> inView;
+    for (const Control* control : keepInView) {
+        inView.push_back(qt::ScreenPlaceOf(*qt::WidgetOf(*control)));
+    }
+    const ScreenRect place = toolkit::PlaceBeside(qt::ScreenRectOf(widget.frameGeometry() + frame),
+                                                  qt::ScreenRectOf(beside.frameGeometry()), inView,
+                                                  qt::ScreenPlaceOf(*qt::WidgetOf(keepClear)),
+                                                  qt::ScreenRectOf(screen->availableGeometry()));
     // A window's position is its frame's.
     widget.move(place.left, place.top);
 }

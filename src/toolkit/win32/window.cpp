@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <utility>
+#include <vector>
 
 #include "placement.h"
 #include "twips.h"
@@ -330,7 +331,8 @@ void Window::SetClientSize(int widthTwips, int heightTwips) {
     native_->Resize();
 }
 
-void Window::PlaceBeside(const Window& other, const Control& keepClear) {
+void Window::PlaceBeside(const Window& other, std::span<const Control* const> keepInView,
+                         const Control& keepClear) {
     const HWND beside = other.native_->hwnd;
     MONITORINFO monitor{};
     monitor.cbSize = sizeof(monitor);
@@ -338,9 +340,13 @@ void Window::PlaceBeside(const Window& other, const Control& keepClear) {
         return;
     }
     const RECT& work = monitor.rcWork;
+    std::vector<ScreenRect> inView;
+    for (const Control* control : keepInView) {
+        inView.push_back(win32::ScreenPlaceOf(win32::HwndOf(*control)));
+    }
     const ScreenRect place =
         toolkit::PlaceBeside(win32::ScreenPlaceOf(native_->hwnd), win32::ScreenPlaceOf(beside),
-                             win32::ScreenPlaceOf(win32::HwndOf(keepClear)),
+                             inView, win32::ScreenPlaceOf(win32::HwndOf(keepClear)),
                              {work.left, work.top, work.right - work.left, work.bottom - work.top});
     static_cast<void>(::SetWindowPos(native_->hwnd, nullptr, place.left, place.top, 0, 0,
                                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
