@@ -62,7 +62,10 @@ std::size_t CellsOf(std::u16string_view line) {
 }
 
 LineLayout::LineLayout(std::u16string_view line, double cell, const Measure& measure)
-    : line_(line), edges_(line.size() + 1, 0.0) {
+    : edges_(line.size() + 1, 0.0), insidePair_(line.size() + 1, false) {
+    for (std::size_t column = 1; column < line.size(); ++column) {
+        insidePair_[column] = InsidePair(line, column);
+    }
     const double stop = cell * kTabCells;
     std::vector<double> ends;
     std::size_t column = 0;
@@ -80,7 +83,8 @@ LineLayout::LineLayout(std::u16string_view line, double cell, const Measure& mea
                 const char16_t next = line[end];
                 const bool pair =
                     IsHighSurrogate(next) && end + 1 < line.size() && IsLowSurrogate(line[end + 1]);
-                if (ShapeOf(next) != Shape::Text || (IsLowSurrogate(next) && end == column) ||
+                // Pairs are taken whole, so a second half met here is a lone one.
+                if (ShapeOf(next) != Shape::Text || IsLowSurrogate(next) ||
                     (IsHighSurrogate(next) && !pair)) {
                     break;
                 }
@@ -93,7 +97,7 @@ LineLayout::LineLayout(std::u16string_view line, double cell, const Measure& mea
             }
             // The font may give the first half of a pair all of its width, or none.
             for (std::size_t at = column + 1; at < end; ++at) {
-                if (InsidePair(line, at)) {
+                if (insidePair_[at]) {
                     edges_[at] = edges_[at - 1];
                 }
             }
@@ -119,8 +123,9 @@ std::size_t LineLayout::ColumnAt(double x) const {
     // As the edit box hit-tests: the first unit that reaches as far as the point, and past it
     // from its middle on.
     std::size_t column = 0;
-    while (column < line_.size()) {
-        const std::size_t next = InsidePair(line_, column + 1) ? column + 2 : column + 1;
+    const std::size_t length = edges_.size() - 1;
+    while (column < length) {
+        const std::size_t next = insidePair_[column + 1] ? column + 2 : column + 1;
         if (x <= edges_[next]) {
             return x >= (edges_[column] + edges_[next]) / 2 ? next : column;
         }

@@ -41,13 +41,15 @@ public:
     // The left edge of the unit at `column`; at the line's length, its end.
     [[nodiscard]] double X(std::size_t column) const { return edges_[column]; }
     [[nodiscard]] double Width() const { return edges_.back(); }
-    // The column whose edge is nearest to `x`, never inside a surrogate pair.
+    // The column whose edge is nearest to `x`, never inside a surrogate pair. The layout keeps
+    // what this needs of the line, so it may outlive the line it was made from.
     [[nodiscard]] std::size_t ColumnAt(double x) const;
     [[nodiscard]] const std::vector<Run>& Runs() const { return runs_; }
 
 private:
-    std::u16string_view line_;
     std::vector<double> edges_;
+    // Whether each column falls between the halves of a pair.
+    std::vector<bool> insidePair_;
     std::vector<Run> runs_;
 };
 

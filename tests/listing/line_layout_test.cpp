@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ TEST(LineLayout, PlacesEachCharacterAsTheEditBoxDoes) {
         {"full-width characters and a pair", u"\u30C0\U0001F600A", {0, 20, 20, 40, 50}},
         {"a lone surrogate is a box",
          u"A\xD800"
+         u"B",
+         {0, 10, 30, 40}},
+        {"a lone second half after text is a box too",
+         u"A\xDC00"
          u"B",
          {0, 10, 30, 40}},
         {"a tab after a full-width character",
@@ -105,6 +110,15 @@ TEST(LineLayout, AClickTakesTheColumnTheEditBoxTakes) {
     }
 }
 
+// The painters lay out a line they were handed for the moment and hit-test on it later.
+TEST(LineLayout, HitTestsAfterTheLineItWasMadeFromIsGone) {
+    auto line = std::make_unique<std::u16string>(u"A\U0001F600B");
+    const LineLayout layout = Laid(*line);
+    line.reset();
+    EXPECT_EQ(layout.ColumnAt(19), 1u);
+    EXPECT_EQ(layout.ColumnAt(26), 3u);
+}
+
 TEST(LineLayout, DrawsTextAndBoxesButNeitherTabsNorWhatTakesNoRoom) {
     const LineLayout layout = Laid(
         u"AB\tC\rD\x01"
@@ -119,6 +133,13 @@ TEST(LineLayout, DrawsTextAndBoxesButNeitherTabsNorWhatTakesNoRoom) {
     }
     EXPECT_EQ(runs, expected);
     EXPECT_EQ(layout.Width(), 130);
+
+    // A second half without its first, after text as before it, has no glyph of the font.
+    const LineLayout lone = Laid(
+        u"A\xDC00"
+        u"B");
+    ASSERT_EQ(lone.Runs().size(), 3u);
+    EXPECT_EQ(lone.Runs()[1].shape, Shape::Box);
 }
 
 TEST(LineLayout, CountsTheCellsOfALineWithItsTabsExpanded) {
