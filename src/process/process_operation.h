@@ -43,7 +43,8 @@ inline constexpr std::int32_t kByteCountLimit = std::int32_t{1} << 30;
                                     AddressDigits digits = AddressDigits::Eight);
 // What ReadMemory does with the process open: its one read of the process's memory, as
 // ReadProcessMemory makes it, and the hex text of the bytes; true when every byte was read. It
-// holds what it reads into and writes, and touches nothing of its caller's.
+// holds what it reads into and writes; of its caller's it uses only the process services, which
+// are to outlive a job given up on.
 using ReadJob = std::function<bool()>;
 // Runs the job and answers what it did. A caller may run it elsewhere, on a thread of its own,
 // and give up waiting for it: it then answers nothing, and the handle is its own to close once

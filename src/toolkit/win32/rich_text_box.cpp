@@ -211,7 +211,7 @@ struct Listing final : NativeControl {
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     }
 
-    // Asked after every byte of a dump, where a look at the window's style (a call into the
+    // Asked after every run of a dump, where a look at the window's style (a call into the
     // system, under Wine 150 ns) would cost more than the byte: kept as it changes instead.
     [[nodiscard]] bool Shown() const { return visible; }
 
