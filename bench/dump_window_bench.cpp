@@ -34,6 +34,7 @@
 #include "qt/native.h"
 #include "qt_bench_support.h"
 #include "rich_text_box.h"
+#include "table_printer.h"
 #include "x_server_linux.h"
 
 namespace {
@@ -245,27 +246,7 @@ public:
             std::exit(1);
         }
         const auto t1 = Clock::now();
-        static constexpr char kDigits[] = "0123456789ABCDEF";
-        const std::size_t lines = block.size() / 16;
-        std::string text(lines * 60 - 2, ' ');
-        char* out = text.data();
-        for (std::size_t line = 0; line < lines; ++line) {
-            const auto address = static_cast<std::uint32_t>(start + 16 * line);
-            if (line > 0) {
-                *out++ = '\r';
-                *out++ = '\n';
-            }
-            for (int digit = 0; digit < 8; ++digit) {
-                *out++ = kDigits[(address >> (28 - 4 * digit)) & 0x0F];
-            }
-            out += 2;
-            for (std::size_t field = 0; field < 16; ++field) {
-                const unsigned char byte = block[16 * line + field];
-                *out++ = kDigits[byte >> 4];
-                *out++ = kDigits[byte & 0x0F];
-                ++out;
-            }
-        }
+        const std::string text = bench::PrintTable<char>(block, static_cast<std::uint32_t>(start));
         const auto t2 = Clock::now();
         sink_ += text[text.size() / 2];  // the text is used, so that it is made
         return FloorRun{

@@ -31,6 +31,7 @@
 #include "kernel.h"
 #include "program.h"
 #include "rich_text_box.h"
+#include "table_printer.h"
 #include "text_box.h"
 #include "win32/native.h"
 
@@ -251,27 +252,8 @@ public:
             return std::nullopt;
         }
         const auto read = Clock::now();
-        static constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
-        const std::size_t lines = bytes / 16;
-        std::wstring text(lines * 60 - 2, L' ');
-        wchar_t* out = text.data();
-        for (std::size_t line = 0; line < lines; ++line) {
-            const auto address = static_cast<std::uint32_t>(start + 16 * line);
-            if (line > 0) {
-                *out++ = L'\r';
-                *out++ = L'\n';
-            }
-            for (int digit = 0; digit < 8; ++digit) {
-                *out++ = kDigits[(address >> (28 - 4 * digit)) & 0x0F];
-            }
-            out += 2;
-            for (std::size_t field = 0; field < 16; ++field) {
-                const unsigned char byte = block[16 * line + field];
-                *out++ = kDigits[byte >> 4];
-                *out++ = kDigits[byte & 0x0F];
-                ++out;
-            }
-        }
+        const std::wstring text =
+            bench::PrintTable<wchar_t>(block, static_cast<std::uint32_t>(start));
         const auto printed = Clock::now();
         sink_ += text[text.size() / 2];  // the text is used, so that it is made
         return FloorRun{.read = Seconds(began, read),
