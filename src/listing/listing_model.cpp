@@ -339,11 +339,32 @@ void ListingModel::NoteWidth(std::size_t line) {
     widest_ = std::max(widest_, CellsOf(Line(line)));
 }
 
+void ListingModel::NoteUndoable(Position from, Position to, std::size_t inserted) {
+    // The system's edit box goes on with the last undoable edit while the next one deletes
+    // next to what it deleted, or inserts where it deleted or at either end of what it inserted.
+    if (to > from) {
+        Change* const run = undo_ ? &undo_->change : nullptr;
+        if (run != nullptr && run->inserted == 0 && run->removed > 0 &&
+            (from == run->at || to == run->at)) {
+            run->removed += to - from;
+            run->at = from;
+        } else {
+            undo_ = Undoable{.text = text_, .change = {.at = from, .removed = to - from}};
+        }
+    }
+    if (inserted > 0) {
+        Change* const run = undo_ ? &undo_->change : nullptr;
+        if (run != nullptr &&
+            (from == run->at || (run->inserted > 0 && from == run->at + run->inserted))) {
+            run->inserted += inserted;
+        } else {
+            undo_ = Undoable{.text = text_, .change = {.at = from, .inserted = inserted}};
+        }
+    }
+}
+
 void ListingModel::Replace(Position from, Position to, std::u16string_view text) {
-    undo_ = Undoable{.text = text_,
-                     .anchor = anchor_,
-                     .caret = caret_,
-                     .change = {.at = from, .removed = to - from, .inserted = text.size()}};
+    NoteUndoable(from, to, text.size());
     text_.Replace(from, to, text);
     const std::size_t firstLine = LineOf(from);
     const std::size_t lastLine = LineOf(from + text.size());
@@ -412,12 +433,10 @@ ListingModel::Change ListingModel::Undo() {
     const Change undone{.at = undo_->change.at,
                         .removed = undo_->change.inserted,
                         .inserted = undo_->change.removed};
-    Undoable redo{.text = text_, .anchor = anchor_, .caret = caret_, .change = undone};
+    Undoable redo{.text = text_, .change = undone};
     text_ = std::move(undo_->text);
-    anchor_ = undo_->anchor;
-    caret_ = undo_->caret;
-    goalColumn_ = ColumnOf(caret_);
     undo_ = std::move(redo);
+    Select(undone.at, undone.at + undone.inserted);
     // The widest line only ever grows: what comes back was measured before.
     ++revision_;
     return undone;

@@ -119,7 +119,8 @@ public:
         std::size_t removed = 0;
         std::size_t inserted = 0;
     };
-    // Undoes the last edit; undoing again does it again, as the system's edit box does.
+    // Undoes the last edit, selecting what it brings back; undoing again does it again, as the
+    // system's edit box does. A run of typing, pasting or deleting at one place is one edit.
     [[nodiscard]] bool CanUndo() const { return undo_.has_value(); }
     Change Undo();
 
@@ -132,9 +133,8 @@ public:
 private:
     struct Undoable {
         PieceTable text;
-        Position anchor;
-        Position caret;
-        // What the edit changed, to be changed back.
+        // The run of edits since `text`: `change.removed` units at `change.at` gave way to
+        // `change.inserted` others.
         Change change;
     };
 
@@ -144,6 +144,7 @@ private:
     [[nodiscard]] std::size_t ColumnOf(Position position) const;
     [[nodiscard]] Position AtColumn(std::size_t line, std::size_t column) const;
     void Replace(Position from, Position to, std::u16string_view text);
+    void NoteUndoable(Position from, Position to, std::size_t inserted);
     void NoteWidth(std::size_t line);
     // The text is about to be laid over other sources: copies of a dump are made now.
     void Resetting();

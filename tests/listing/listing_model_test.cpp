@@ -407,4 +407,142 @@ TEST(ListingModel, UndoTakesBackTheLastEditAndAgainRedoesIt) {
     EXPECT_EQ(listing.Text(), edited + "77 ");
 }
 
+void TypeAll(ListingModel& listing, std::string_view typed) {
+    for (const char c : typed) {
+        listing.Type(static_cast<unsigned char>(c));
+    }
+}
+
+// Measured on the system's multi-line edit box: what one undo takes back after each sequence of
+// edits, and what it selects; a second undo does the edit again.
+TEST(ListingModel, OneUndoTakesBackARunOfEditsAtOnePlaceAsTheEditBoxDoes) {
+    struct Case {
+        const char* what;
+        const char* text;
+        ListingModel::Position anchor;
+        ListingModel::Position caret;
+        void (*edits)(ListingModel&);
+        const char* edited;
+        const char* undone;
+        ListingModel::Position undoneFrom;
+        ListingModel::Position undoneTo;
+    };
+    const Case cases[] = {
+        {"a run of typing", "", 0, 0, [](ListingModel& l) { TypeAll(l, "ABC12"); }, "ABC12", "", 0,
+         0},
+        {"typing goes on where it stopped, the caret moved away and back", "", 0, 0,
+         [](ListingModel& l) {
+             TypeAll(l, "AB");
+             l.Move(Motion::Left, 1, false);
+             l.Move(Motion::Right, 1, false);
+             TypeAll(l, "C");
+         },
+         "ABC", "", 0, 0},
+        {"typing elsewhere begins anew", "", 0, 0,
+         [](ListingModel& l) {
+             TypeAll(l, "AB");
+             l.Move(Motion::Left, 1, false);
+             TypeAll(l, "X");
+         },
+         "AXB", "AB", 1, 1},
+        {"typing before the run goes on with it", "XYZ", 3, 3,
+         [](ListingModel& l) {
+             TypeAll(l, "AB");
+             l.Move(Motion::Left, 1, false);
+             l.Move(Motion::Left, 1, false);
+             TypeAll(l, "Q");
+         },
+         "XYZQAB", "XYZ", 3, 3},
+        {"typing at the line's start begins anew", "XYZ", 3, 3,
+         [](ListingModel& l) {
+             TypeAll(l, "AB");
+             l.Move(Motion::LineStart, 1, false);
+             TypeAll(l, "Q");
+         },
+         "QXYZAB", "XYZAB", 0, 0},
+        {"Enter within a run", "", 0, 0, [](ListingModel& l) { TypeAll(l, "AB\rCD"); }, "AB\r\nCD",
+         "", 0, 0},
+        {"a run of Backspace", "ABCDEF", 4, 4, [](ListingModel& l) { TypeAll(l, "\b\b"); }, "ABEF",
+         "ABCDEF", 2, 4},
+        {"a run of Delete", "ABCDEF", 1, 1,
+         [](ListingModel& l) {
+             l.DeleteForward();
+             l.DeleteForward();
+         },
+         "ADEF", "ABCDEF", 1, 3},
+        {"Delete then Backspace", "ABCDEF", 3, 3,
+         [](ListingModel& l) {
+             l.DeleteForward();
+             TypeAll(l, "\b");
+         },
+         "ABEF", "ABCDEF", 2, 4},
+        {"Backspace after typing begins anew", "", 0, 0,
+         [](ListingModel& l) { TypeAll(l, "ABC\b"); }, "AB", "ABC", 2, 3},
+        {"Delete after typing begins anew", "", 0, 0,
+         [](ListingModel& l) {
+             TypeAll(l, "ABC");
+             l.Move(Motion::Left, 1, false);
+             l.DeleteForward();
+         },
+         "AB", "ABC", 2, 3},
+        {"typing after Backspace goes on", "ABCDEF", 4, 4,
+         [](ListingModel& l) { TypeAll(l, "\bXY"); }, "ABCXYEF", "ABCDEF", 3, 4},
+        {"typing over a selection", "HELLO", 1, 4, [](ListingModel& l) { TypeAll(l, "XY"); },
+         "HXYO", "HELLO", 1, 4},
+        {"a paste where typing stopped goes on", "", 0, 0,
+         [](ListingModel& l) {
+             TypeAll(l, "AB");
+             l.ReplaceSelection(u"PQ");
+         },
+         "ABPQ", "", 0, 0},
+        {"a cut after typing begins anew", "", 0, 0,
+         [](ListingModel& l) {
+             TypeAll(l, "ABCD");
+             l.Select(1, 3);
+             l.ReplaceSelection({});
+         },
+         "AD", "ABCD", 1, 3},
+        {"the caret elsewhere when undoing", "XYZ", 3, 3,
+         [](ListingModel& l) {
+             TypeAll(l, "AB");
+             l.Select(0, 0);
+         },
+         "XYZAB", "XYZ", 3, 3},
+        {"typing where an undo took text away", "", 0, 0,
+         [](ListingModel& l) {
+             TypeAll(l, "AB");
+             l.Undo();
+             TypeAll(l, "CD");
+         },
+         "CD", "AB", 0, 2},
+        {"typing over what an undo brought back", "", 0, 0,
+         [](ListingModel& l) {
+             TypeAll(l, "AB");
+             l.Undo();
+             l.Undo();
+             TypeAll(l, "CD");
+         },
+         "CD", "AB", 0, 2},
+    };
+    for (const Case& c : cases) {
+        ListingModel listing = Holding(c.text);
+        listing.Select(c.anchor, c.caret);
+        c.edits(listing);
+        ASSERT_EQ(listing.Text(), c.edited) << c.what;
+        ASSERT_TRUE(listing.CanUndo()) << c.what;
+        listing.Undo();
+        EXPECT_EQ(listing.Text(), c.undone) << c.what;
+        EXPECT_EQ(listing.Anchor(), c.undoneFrom) << c.what;
+        EXPECT_EQ(listing.Caret(), c.undoneTo) << c.what;
+        listing.Undo();
+        EXPECT_EQ(listing.Text(), c.edited) << c.what << ", undone twice";
+        EXPECT_EQ(listing.SelectionStart(), c.undoneFrom) << c.what << ", undone twice";
+        // What the run put in comes back selected.
+        const std::string edited = c.edited;
+        EXPECT_EQ(listing.SelectionEnd(), c.undoneTo + edited.size() - std::string(c.undone).size())
+            << c.what << ", undone twice";
+        EXPECT_TRUE(listing.CanUndo()) << c.what;
+    }
+}
+
 }  // namespace
