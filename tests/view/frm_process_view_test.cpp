@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -56,6 +57,41 @@ TEST_F(DumpWindow, LoadsWithTheListingOfTheTargetsBytesAtTheDefaultAddress) {
     EXPECT_EQ(state.ByteCount, 1024);
     EXPECT_EQ(state.HexText, image);
     EXPECT_FALSE(state.CancelRequested);
+}
+
+// Typing in the listing is undone a run at a time, whatever the key filter made of the keys.
+TEST_F(DumpWindow, CtrlZTakesBackARunOfTypingInTheListingAndAgainPutsItBack) {
+    const FixedPid source = TargetPid();
+    const auto window = OpenView(source);
+    const ViewControls controls(*window);
+    const std::string listing = controls.listing.Text();
+    const auto undo = [] { testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "z"}); };
+    // Whether the listing is the dump followed by `typed`; else its end is told.
+    const auto ends = [&](const std::string& typed) -> testing::AssertionResult {
+        const std::string text = controls.listing.Text();
+        if (text == listing + typed) {
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure()
+               << "the listing ends in \"" << text.substr(std::min(text.size(), listing.size() - 4))
+               << "\"";
+    };
+    ASSERT_EQ(FocusedName(*window), "rtxtProcessDump");
+    testsupport::Press(testsupport::Key::End, {.ctrl = true});
+
+    testsupport::Type("abc12");
+    ASSERT_TRUE(ends("ABC12"));
+    undo();
+    EXPECT_TRUE(ends(""));
+    undo();
+    EXPECT_TRUE(ends("ABC12"));
+
+    testsupport::Press(testsupport::Key::End, {.ctrl = true});
+    testsupport::Press(testsupport::Key::Backspace);
+    testsupport::Press(testsupport::Key::Backspace);
+    ASSERT_TRUE(ends("ABC"));
+    undo();
+    EXPECT_TRUE(ends("ABC12"));
 }
 
 TEST_F(DumpWindow, IsLaidOutInTwips) {
