@@ -123,6 +123,7 @@ public:
     // system's edit box does. A run of typing, pasting or deleting at one place is one edit.
     [[nodiscard]] bool CanUndo() const { return undo_.has_value(); }
     Change Undo();
+    void ForgetUndo() { undo_.reset(); }
 
     // A copy of the selection, its text made when it is first asked for. The copy holds the
     // text as it is now, whatever happens to the model afterwards.

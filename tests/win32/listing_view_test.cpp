@@ -1042,14 +1042,25 @@ TEST(ListingView, TheEditBoxsCommandsCopyCutPasteClearReplaceAndUndo) {
     send(EM_SETSEL, 0, 6);
     send(WM_CLEAR, 0, 0);
     EXPECT_EQ(shown.box.Text(), "4D 4D");
+    // Deleting and replacing at the same place is one edit to undo, as in the edit box.
     send(EM_SETSEL, 0, 2);
     send(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"FF"));
     EXPECT_EQ(shown.box.Text(), "FF 4D");
     EXPECT_EQ(send(EM_UNDO, 0, 0), TRUE);
-    EXPECT_EQ(shown.box.Text(), "4D 4D");
+    EXPECT_EQ(shown.box.Text(), "0040  4D 4D");
     // Ctrl+Z as well: undoing again does it again.
     testsupport::Press({testsupport::Key::Letter, kCtrl, "z"});
     EXPECT_EQ(shown.box.Text(), "FF 4D");
+
+    send(EM_EMPTYUNDOBUFFER, 0, 0);
+    EXPECT_EQ(send(EM_CANUNDO, 0, 0), FALSE);
+    send(EM_SETSEL, 0, 2);
+    send(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"AA"));
+    EXPECT_EQ(send(EM_CANUNDO, 0, 0), TRUE);
+    send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L"BB"));
+    EXPECT_EQ(send(EM_CANUNDO, 0, 0), FALSE);
+    EXPECT_EQ(send(EM_UNDO, 0, 0), FALSE);
+    EXPECT_EQ(shown.box.Text(), "AABB 4D");
 }
 
 TEST(ListingView, TheSelectionPast65535IsToldThroughItsPointersAsTheEditBoxTellsIt) {

@@ -1064,10 +1064,15 @@ struct Listing final : NativeControl {
             case EM_CANUNDO:
                 return text.CanUndo() ? TRUE : FALSE;
             case EM_EMPTYUNDOBUFFER:
+                text.ForgetUndo();
                 return 0;
             case EM_REPLACESEL: {
                 const auto* with = reinterpret_cast<const char16_t*>(lParam);
                 Replace(with != nullptr ? std::u16string_view(with) : std::u16string_view());
+                // Asked not to be undoable, it leaves nothing to undo, as in the edit box.
+                if (wParam == FALSE) {
+                    text.ForgetUndo();
+                }
                 return 0;
             }
             case WM_ERASEBKGND:
