@@ -819,6 +819,45 @@ TEST(ListingView, TheSelectionIsShownInTheHighlightColour) {
     EXPECT_EQ(Shown(shown, shown.At(1, 15)), ::GetSysColor(COLOR_WINDOW));
 }
 
+// Shown again while its window was hidden, the box draws each edit as it is made, without
+// waiting for something else to paint it.
+TEST(ListingView, ShownWhileItsWindowWasHiddenItDrawsEachEdit) {
+    toolkit::Window window{"listing", 6000, 4500};
+    toolkit::RichTextBox box{window, {"box", 0, 0, 6000, 4500, 0}, kFont};
+    box.SetText(kListing);
+    window.Show();
+    const HWND hwnd = HwndOf(box);
+    box.SetVisible(false);
+    static_cast<void>(::ShowWindow(::GetAncestor(hwnd, GA_ROOT), SW_HIDE));
+    box.SetVisible(true);
+    window.Show();
+    testsupport::Activate(window);
+    box.Focus();
+    testsupport::ProcessEvents();
+    // Ink anywhere on the first line's row but where the caret blinks at its start.
+    const LRESULT second = ::SendMessageW(hwnd, EM_POSFROMCHAR, 2, 0);
+    const int left = static_cast<SHORT>(LOWORD(second));
+    const int height = static_cast<SHORT>(HIWORD(::SendMessageW(hwnd, EM_POSFROMCHAR, 20, 0)));
+    const auto inked = [hwnd, left, height] {
+        // What is due to be painted is painted; nothing more.
+        static_cast<void>(::UpdateWindow(hwnd));
+        const HDC dc = ::GetDC(hwnd);
+        bool ink = false;
+        for (int x = left; x < left + 200 && !ink; ++x) {
+            for (int y = 0; y < height && !ink; ++y) {
+                ink = ::GetPixel(dc, x, y) != ::GetSysColor(COLOR_WINDOW);
+            }
+        }
+        static_cast<void>(::ReleaseDC(hwnd, dc));
+        return ink;
+    };
+    ASSERT_TRUE(inked());
+    testsupport::PressVirtualKey(VK_END, kShift);
+    testsupport::PressVirtualKey(VK_DELETE, {});
+    ASSERT_EQ(box.Text(), "\r\n00400010  01 02 03\r\n00400020  AA BB CC");
+    EXPECT_FALSE(inked());
+}
+
 // The system's own multi-line edit box beside the view, in its font and with its text: the
 // reference for where each character stands and what is drawn.
 class ReferenceEdit {

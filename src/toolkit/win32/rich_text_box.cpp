@@ -984,6 +984,12 @@ struct Listing final : NativeControl {
                 visible = (::GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
                 return result;
             }
+            case WM_SHOWWINDOW:
+                // Shown or hidden while its window is hidden, the box is told nothing else.
+                if (lParam == 0) {
+                    visible = wParam != FALSE;
+                }
+                break;
             case WM_GETOBJECT:
                 if (static_cast<LONG>(lParam) == OBJID_CLIENT) {
                     if (const LRESULT object = ListingObject(hwnd, wParam); object > 0) {
