@@ -970,6 +970,146 @@ TEST(ListingView, TheDumpWindowsListingTakesTheWholeBoxWithNoHorizontalBar) {
     EXPECT_GE(info.nPage, 15u);
 }
 
+// Lines narrower than the box: it needs no horizontal bar for them.
+[[nodiscard]] std::string NarrowListing(int lines) {
+    std::string listing;
+    for (int line = 0; line < lines; ++line) {
+        listing += (line == 0 ? "" : "\r\n") + std::to_string(10000000 + line) + "  00 11";
+    }
+    return listing;
+}
+
+// What a bar of the box shows, read back from the system.
+[[nodiscard]] SCROLLINFO BarOf(HWND hwnd, int bar) {
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(::GetScrollInfo(hwnd, bar, &info));
+    return info;
+}
+
+// The vertical bar of a box showing `lines` from `top` on, `page` lines in sight.
+void ExpectVerticalBar(HWND hwnd, int lines, int top, UINT page, const char* what) {
+    const SCROLLINFO info = BarOf(hwnd, SB_VERT);
+    EXPECT_EQ(info.nMax, lines - 1) << what;
+    // The system gives a bar no longer a page than its range.
+    EXPECT_EQ(info.nPage, std::min(page, static_cast<UINT>(lines))) << what;
+    EXPECT_EQ(info.nPos, top) << what;
+    EXPECT_EQ(::SendMessageW(hwnd, EM_GETFIRSTVISIBLELINE, 0, 0), top) << what;
+    EXPECT_EQ((::GetWindowLongW(hwnd, GWL_STYLE) & WS_VSCROLL) != 0, lines > static_cast<int>(page))
+        << what;
+}
+
+TEST(ListingView, ItsScrollBarsFollowEditsThatAddOrTakeAwayLinesAndTheirUndo) {
+    ShownBox shown(NarrowListing(100));
+    const HWND hwnd = shown.hwnd();
+    const UINT page = BarOf(hwnd, SB_VERT).nPage;
+    ASSERT_GT(page, 5u);
+    ASSERT_LT(page, 50u);
+    const int last = 100 - static_cast<int>(page);
+    ExpectVerticalBar(hwnd, 100, 0, page, "shown");
+    PressKeys({{VK_END, kCtrl}});
+    ExpectVerticalBar(hwnd, 100, last, page, "at the end");
+    testsupport::SetClipboard("\r\n" + NarrowListing(50));
+    testsupport::Press({testsupport::Key::Letter, kCtrl, "v"});
+    ExpectVerticalBar(hwnd, 150, last + 50, page, "50 lines pasted at the end");
+    const auto tenth = static_cast<WPARAM>(::SendMessageW(hwnd, EM_LINEINDEX, 10, 0) - 2);
+    static_cast<void>(::SendMessageW(hwnd, EM_SETSEL, tenth, -1));
+    PressKeys({{VK_DELETE, {}}});
+    ExpectVerticalBar(hwnd, 10, 0, page, "all but 10 lines taken away");
+    testsupport::Press({testsupport::Key::Letter, kCtrl, "z"});
+    ExpectVerticalBar(hwnd, 150, last + 50, page, "taken away lines brought back");
+    PressKeys({{VK_HOME, kCtrl}});
+    ExpectVerticalBar(hwnd, 150, 0, page, "at the start");
+
+    // A line too wide for the box brings a horizontal bar, which takes a line from the page.
+    EXPECT_FALSE(shown.HasBar(WS_HSCROLL));
+    testsupport::SetClipboard(std::string(300, 'A'));
+    testsupport::Press({testsupport::Key::Letter, kCtrl, "v"});
+    const SCROLLINFO wide = BarOf(hwnd, SB_HORZ);
+    EXPECT_TRUE(shown.HasBar(WS_HSCROLL));
+    EXPECT_GT(wide.nMax, static_cast<int>(wide.nPage));
+    EXPECT_GT(wide.nPos, 0);
+    const UINT shorter = BarOf(hwnd, SB_VERT).nPage;
+    EXPECT_EQ(shorter, page - 1);
+    ExpectVerticalBar(hwnd, 150, 0, shorter, "a wide line pasted at the start");
+    testsupport::Press({testsupport::Key::Letter, kCtrl, "z"});
+    ExpectVerticalBar(hwnd, 150, 0, shorter, "the wide line taken back");
+}
+
+TEST(ListingView, ItsScrollBarFollowsReDumpsOfOtherSizes) {
+    const testsupport::FixtureProcess target;
+    const testsupport::FixedPid source(target.pid());
+    const auto window = testsupport::OpenView(source);
+    const testsupport::ViewControls controls(*window);
+    const HWND hwnd = HwndOf(controls.listing);
+    ASSERT_EQ(controls.listing.LineCount(), 64);
+    const UINT page = BarOf(hwnd, SB_VERT).nPage;
+    controls.listing.Focus();
+    PressKeys({{VK_END, kCtrl}});
+    ExpectVerticalBar(hwnd, 64, 64 - static_cast<int>(page), page, "the first dump's end");
+    struct Case {
+        const char* bytes;
+        int lines;
+    };
+    const Case cases[] = {{"4096", 256}, {"1024", 64}, {"8192", 512}, {"2048", 128}};
+    for (const Case& c : cases) {
+        controls.bytes.SetText(c.bytes);
+        testsupport::Click(controls.dump);
+        ASSERT_EQ(controls.listing.LineCount(), c.lines) << c.bytes;
+        ExpectVerticalBar(hwnd, c.lines, 0, page, c.bytes);
+    }
+}
+
+// Each line that a selection leaves or reaches is painted anew, with no repaint of the rest asked.
+TEST(ListingView, ASelectionThatGrowsShrinksOrGoesIsPaintedOnEveryLineItChanges) {
+    ShownBox shown(NarrowListing(12));
+    // Painted as the box itself asks, not forced to repaint whole.
+    const auto painted = [&shown](int line) {
+        static_cast<void>(::UpdateWindow(shown.hwnd()));
+        const HDC dc = ::GetDC(shown.hwnd());
+        const POINT at = shown.At(line, 9);
+        const COLORREF colour = ::GetPixel(dc, at.x, at.y);
+        static_cast<void>(::ReleaseDC(shown.hwnd(), dc));
+        return colour == ::GetSysColor(COLOR_HIGHLIGHT) ? 'S' : '.';
+    };
+    const auto lines = [&painted] {
+        std::string shownLines;
+        for (int line = 0; line < 8; ++line) {
+            shownLines += painted(line);
+        }
+        return shownLines;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<UINT, Modifiers>> keys;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"three lines down", {{VK_DOWN, kShift}, {VK_DOWN, kShift}, {VK_DOWN, kShift}}, "SSS....."},
+        {"two of them back", {{VK_UP, kShift}, {VK_UP, kShift}}, "S......."},
+        {"past the anchor upwards",
+         {{VK_DOWN, {}},
+          {VK_DOWN, {}},
+          {VK_DOWN, {}},
+          {VK_DOWN, {}},
+          {VK_UP, kShift},
+          {VK_UP, kShift}},
+         "...SS..."},
+        {"down past the anchor",
+         {{VK_DOWN, kShift}, {VK_DOWN, kShift}, {VK_DOWN, kShift}},
+         ".....S.."},
+        {"the selection gone", {{VK_LEFT, {}}}, "........"},
+    };
+    ASSERT_EQ(lines(), "........");
+    for (const Case& c : cases) {
+        PressKeys(c.keys);
+        EXPECT_EQ(lines(), c.shown) << c.what;
+    }
+    testsupport::Press({testsupport::Key::Letter, kCtrl, "a"});
+    EXPECT_EQ(lines(), "SSSSSSSS") << "all of it";
+    PressKeys({{VK_HOME, kCtrl}});
+    EXPECT_EQ(lines(), "........") << "none of it";
+}
+
 // A paste whose memory cannot be had, for the text taken from the clipboard or for the box's
 // own, is left undone: the text stays as it was, and the next paste goes in.
 TEST(ListingView, APasteThatCannotHaveItsMemoryLeavesTheText) {

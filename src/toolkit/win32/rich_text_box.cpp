@@ -354,39 +354,94 @@ struct Listing final : NativeControl {
         return margin + static_cast<int>(text.WidestColumns()) * charWidth + charWidth;
     }
 
-    // Sets the scroll bars to the text: a bar only where the text does not fit.
-    void Refresh() {
+    // What a scroll bar is given: its range from 0, its page and its position.
+    struct Bar {
+        int max;
+        UINT page;
+        int position;
+        bool operator==(const Bar&) const = default;
+    };
+
+    // Sets the scroll bars to the text: a bar only where the text does not fit. Repaints the
+    // whole text where `repaint` asks, or where the view moved.
+    void Refresh(bool repaint = true) {
         if (refreshing) {
             return;
         }
         refreshing = true;
+        const RECT before = Client();
         // Showing one bar takes room from the other direction, so this settles in two rounds.
         for (int round = 0; round < 2; ++round) {
             const std::size_t lines = text.LineCount();
             const std::size_t sight = LinesInSight();
             topLine = std::min(topLine, lines > sight ? lines - sight : 0);
-            SCROLLINFO vertical{sizeof(SCROLLINFO),
-                                SIF_RANGE | SIF_PAGE | SIF_POS,
-                                0,
-                                static_cast<int>(lines - 1),
-                                static_cast<UINT>(sight),
-                                static_cast<int>(topLine),
-                                0};
-            static_cast<void>(::SetScrollInfo(hwnd, SB_VERT, &vertical, TRUE));
+            SetBar(SB_VERT, {static_cast<int>(lines - 1), static_cast<UINT>(sight),
+                             static_cast<int>(topLine)});
             const int width = std::max<LONG>(1, Client().right);
             scrollX = std::clamp(scrollX, 0, std::max(0, TextWidth() - width));
-            SCROLLINFO horizontal{sizeof(SCROLLINFO),
-                                  SIF_RANGE | SIF_PAGE | SIF_POS,
-                                  0,
-                                  TextWidth() - 1,
-                                  static_cast<UINT>(width),
-                                  scrollX,
-                                  0};
-            static_cast<void>(::SetScrollInfo(hwnd, SB_HORZ, &horizontal, TRUE));
+            SetBar(SB_HORZ, {TextWidth() - 1, static_cast<UINT>(width), scrollX});
         }
         refreshing = false;
-        static_cast<void>(::InvalidateRect(hwnd, nullptr, FALSE));
+        const RECT after = Client();
+        if (repaint || topLine != painted.topLine || scrollX != painted.scrollX ||
+            ::EqualRect(&before, &after) == FALSE) {
+            RepaintAll();
+        }
         PlaceCaret();
+    }
+    // Each redraw of a bar costs the system more than drawing the lines in sight, so a bar is
+    // set only when what it shows changes.
+    void SetBar(int bar, const Bar& wanted) {
+        std::optional<Bar>& given = bar == SB_VERT ? verticalBar : horizontalBar;
+        if (given == wanted) {
+            return;
+        }
+        given = wanted;
+        SCROLLINFO info{sizeof(SCROLLINFO),
+                        SIF_RANGE | SIF_PAGE | SIF_POS,
+                        0,
+                        wanted.max,
+                        wanted.page,
+                        wanted.position,
+                        0};
+        static_cast<void>(::SetScrollInfo(hwnd, bar, &info, TRUE));
+    }
+
+    // The selection as Paint shows it: none without the focus.
+    [[nodiscard]] std::pair<Position, Position> ShownSelection() const {
+        return ::GetFocus() == hwnd ? std::pair{text.SelectionStart(), text.SelectionEnd()}
+                                    : std::pair<Position, Position>{0, 0};
+    }
+    void RepaintAll() {
+        static_cast<void>(::InvalidateRect(hwnd, nullptr, FALSE));
+        painted = {topLine, scrollX, ShownSelection()};
+    }
+    // Repaints only the lines whose selection now shows otherwise than when they were painted:
+    // those between the old and the new start, and between the old and the new end.
+    void RepaintSelection() {
+        const auto now = ShownSelection();
+        const auto before = std::exchange(painted.selection, now);
+        const RECT client = Client();
+        const auto lines = [&](Position one, Position other) {
+            if (one == other) {
+                return;
+            }
+            const std::size_t size = text.Size();
+            const auto first = static_cast<long long>(text.LineOf(std::min({one, other, size})));
+            const auto last =
+                static_cast<long long>(text.LineOf(std::min(std::max(one, other), size)));
+            const auto top = static_cast<long long>(topLine);
+            RECT rows = client;
+            rows.top = static_cast<LONG>(
+                std::clamp<long long>((first - top) * lineHeight, 0, client.bottom));
+            rows.bottom = static_cast<LONG>(
+                std::clamp<long long>((last + 1 - top) * lineHeight, 0, client.bottom));
+            if (rows.top < rows.bottom) {
+                static_cast<void>(::InvalidateRect(hwnd, &rows, FALSE));
+            }
+        };
+        lines(before.first, now.first);
+        lines(before.second, now.second);
     }
 
     // Where in the client area a position of the text is drawn.
@@ -439,7 +494,7 @@ struct Listing final : NativeControl {
         } else if (x >= scrollX + width - charWidth) {
             scrollX = x - width + width / 3;
         }
-        Refresh();
+        Refresh(false);
     }
 
     void ScrollTo(long long line, int x) {
@@ -448,7 +503,7 @@ struct Listing final : NativeControl {
         const auto last = static_cast<long long>(lines > sight ? lines - sight : 0);
         topLine = static_cast<std::size_t>(std::clamp<long long>(line, 0, last));
         scrollX = x;
-        Refresh();
+        Refresh(false);
     }
 
     void Scroll(int bar, WORD request) {
@@ -544,10 +599,10 @@ struct Listing final : NativeControl {
     }
 
     void Moved(bool scroll) {
-        static_cast<void>(::InvalidateRect(hwnd, nullptr, FALSE));
         if (scroll) {
             ScrollToCaret();
         }
+        RepaintSelection();
         PlaceCaret();
         if (Shown()) {
             Tell();
@@ -888,7 +943,7 @@ struct Listing final : NativeControl {
             }
             toldCaretAt = POINT{-1, -1};
         }
-        static_cast<void>(::InvalidateRect(hwnd, nullptr, FALSE));
+        RepaintAll();
     }
 
     // EM_LINELENGTH: the length of the line that holds `at`; for -1, what the selection's lines
@@ -1207,6 +1262,16 @@ struct Listing final : NativeControl {
     int scrollX = 0;
     int wheel = 0;
     bool refreshing = false;
+    // What each scroll bar was last given.
+    std::optional<Bar> verticalBar;
+    std::optional<Bar> horizontalBar;
+    // Where the view was and which selection showed when the lines were last repainted.
+    struct Painted {
+        std::size_t topLine;
+        int scrollX;
+        std::pair<Position, Position> selection;
+    };
+    Painted painted{0, 0, {0, 0}};
     bool visible = (kListingStyle & WS_VISIBLE) != 0;
     // Where the pointer of a drag was last, in the client area.
     POINT dragPoint{0, 0};
