@@ -303,6 +303,51 @@ Dump DumpThroughTheWindow(view::frmProcessView& window, int mib, const MemoryMet
     return dump;
 }
 
+// From a key press or a wheel notch handed to the shown listing until what it shows is painted:
+// Up with the caret in sight, Down at the last line in sight (each press scrolls a line), and a
+// notch down the wheel. Medians in seconds.
+struct Answers {
+    double caretInSight = 0;
+    double caretScrolling = 0;
+    double wheelNotch = 0;
+};
+
+Answers AnswersToInput(view::frmProcessView& window) {
+    const HWND hwnd =
+        toolkit::win32::HwndOf(Named<toolkit::RichTextBox>(window, "rtxtProcessDump"));
+    static_cast<void>(::SetFocus(hwnd));
+    static_cast<void>(::SendMessageW(hwnd, EM_SETSEL, 0, 0));
+    testsupport::ProcessEvents();
+    static_cast<void>(::UpdateWindow(hwnd));
+    SCROLLINFO bar{sizeof(SCROLLINFO), SIF_PAGE, 0, 0, 0, 0, 0};
+    static_cast<void>(::GetScrollInfo(hwnd, SB_VERT, &bar));
+    const auto answer = [hwnd](UINT message, WPARAM wParam, LPARAM lParam) {
+        const auto began = Clock::now();
+        static_cast<void>(::SendMessageW(hwnd, message, wParam, lParam));
+        static_cast<void>(::UpdateWindow(hwnd));
+        static_cast<void>(::GdiFlush());
+        return Seconds(began, Clock::now());
+    };
+    constexpr int kPresses = 20;
+    for (UINT line = 1; line < bar.nPage; ++line) {
+        static_cast<void>(answer(WM_KEYDOWN, VK_DOWN, 0));
+    }
+    std::vector<double> inSight, scrolling, notches;
+    for (int press = 0; press < kPresses; ++press) {
+        scrolling.push_back(answer(WM_KEYDOWN, VK_DOWN, 0));
+    }
+    for (int press = 0; press < kPresses; ++press) {
+        inSight.push_back(answer(WM_KEYDOWN, VK_UP, 0));
+    }
+    RECT box{};
+    static_cast<void>(::GetWindowRect(hwnd, &box));
+    const LPARAM middle = MAKELPARAM((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    for (int notch = 0; notch < kPresses; ++notch) {
+        notches.push_back(answer(WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), middle));
+    }
+    return {Median(inSight), Median(scrolling), Median(notches)};
+}
+
 // From a cancel click posted in the middle of a dump until the dump has ended; nothing where
 // the dump ended before the click was posted.
 std::optional<double> CancelAnswer(view::frmProcessView& window, int mib) {
@@ -465,6 +510,19 @@ std::string Format(const char* format, double value) {
 
 }  // namespace
 
+void PrintAnswers(const std::map<int, std::vector<double>>& inSight,
+                  const std::map<int, std::vector<double>>& scrolling,
+                  const std::map<int, std::vector<double>>& notches) {
+    std::printf(
+        "a key or a wheel notch handed to the shown listing until it is painted: Up with the "
+        "caret in sight, Down scrolling a line, a notch down\n");
+    std::printf("  %-7s %10s %12s %10s\n", "size", "caret ms", "scrolling ms", "wheel ms");
+    for (const auto& [mib, figures] : inSight) {
+        std::printf("  %3d MiB %10.2f %12.2f %10.2f\n", mib, Median(figures) * 1e3,
+                    Median(scrolling.at(mib)) * 1e3, Median(notches.at(mib)) * 1e3);
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--paste") {
         return Paste(std::strtoull(argv[2], nullptr, 10));
@@ -487,9 +545,25 @@ int main(int argc, char** argv) {
     window.Show();
     testsupport::Activate(window);
     PhysicalFloor floor(target.pid());
+    // Only the answers to keys and the wheel, for a quick look at the view's own repaints.
+    if (argc == 2 && std::string(argv[1]) == "--answers") {
+        std::map<int, std::vector<double>> caretInSight, caretScrolling, wheelNotches;
+        for (int round = 0; round < kRounds; ++round) {
+            for (const int mib : {1, 16}) {
+                static_cast<void>(DumpThroughTheWindow(window, mib, meter));
+                const Answers answers = AnswersToInput(window);
+                caretInSight[mib].push_back(answers.caretInSight);
+                caretScrolling[mib].push_back(answers.caretScrolling);
+                wheelNotches[mib].push_back(answers.wheelNotch);
+            }
+        }
+        PrintAnswers(caretInSight, caretScrolling, wheelNotches);
+        return 0;
+    }
 
     std::map<int, std::vector<double>> floors, floorReads, floorPrints;
     std::map<int, std::vector<double>> dumps, frozen, frozenFrom, kept, dumpPeak, cancels;
+    std::map<int, std::vector<double>> caretInSight, caretScrolling, wheelNotches;
     std::map<int, std::vector<double>> copies, pastes, copyFrozen, ownPeak, paster, listingSize;
     bool complete = true;
     bool exact = true;
@@ -510,6 +584,12 @@ int main(int argc, char** argv) {
             kept[mib].push_back(dump.keptPerByte);
             dumpPeak[mib].push_back(dump.peakPerByte);
             complete = complete && dump.complete;
+            if (mib == 1 || mib == 16) {
+                const Answers answers = AnswersToInput(window);
+                caretInSight[mib].push_back(answers.caretInSight);
+                caretScrolling[mib].push_back(answers.caretScrolling);
+                wheelNotches[mib].push_back(answers.wheelNotch);
+            }
             if (mib > kLargestCopy) {
                 continue;
             }
@@ -541,6 +621,7 @@ int main(int argc, char** argv) {
                     Median(dumps[mib]) / Median(floors[mib]), Median(frozen[mib]) * 1e3,
                     Median(frozenFrom[mib]) * 1e3);
     }
+    PrintAnswers(caretInSight, caretScrolling, wheelNotches);
     std::printf(
         "a cancel posted while the listing is written; select all and copy, the paste in "
         "another process, the longest freeze meanwhile\n");
