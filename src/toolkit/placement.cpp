@@ -14,6 +14,16 @@ namespace {
     return std::max(areaStart, std::min(at, areaStart + areaSize - size));
 }
 
+// Where a window that grows from `size` to `grown` along one axis starts: its far edge back at
+// the area's, or where it stood if that was further out.
+[[nodiscard]] int GrownStart(int at, int size, int grown, int areaStart, int areaSize) {
+    if (grown <= size) {
+        return at;
+    }
+    const int end = std::max(areaStart + areaSize, at + size);
+    return std::min(at, std::max(areaStart, end - grown));
+}
+
 }  // namespace
 
 std::int64_t Overlap(const ScreenRect& a, const ScreenRect& b) {
@@ -55,6 +65,13 @@ ScreenRect PlaceBeside(const ScreenRect& window, const ScreenRect& other,
         }
     }
     return best;
+}
+
+ScreenRect ResizedWithin(const ScreenRect& window, int width, int height,
+                         const ScreenRect& workArea) {
+    return {GrownStart(window.left, window.width, width, workArea.left, workArea.width),
+            GrownStart(window.top, window.height, height, workArea.top, workArea.height), width,
+            height};
 }
 
 }  // namespace toolkit

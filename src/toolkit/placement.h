@@ -28,4 +28,10 @@ struct ScreenRect {
                                      std::span<const ScreenRect> keepInView,
                                      const ScreenRect& keepClear, const ScreenRect& workArea);
 
+// Where `window`, given the frame size `width` x `height` where it stands, goes: what grew past
+// the right or bottom edge of `workArea` moves left or up into it, but never past its left or
+// top edge, nor further out than the window stood before. A shrink stays where it is.
+[[nodiscard]] ScreenRect ResizedWithin(const ScreenRect& window, int width, int height,
+                                       const ScreenRect& workArea);
+
 }  // namespace toolkit

@@ -68,6 +68,64 @@ TEST(PlaceBeside, OfPlacesClearOfTheListingTakesTheOneThatCoversLeastOfTheWindow
               (ScreenRect{0, 580, 400, 400}));
 }
 
+// A window its program gives another size where it stands, on a screen of 1024 x 768 whose
+// task bar takes the bottom 40 pixels.
+TEST(ResizedWithin, AWindowThatGrowsPastTheWorkAreaMovesBackIntoItByWhatItNeeds) {
+    constexpr ScreenRect kWork{0, 0, 1024, 728};
+    struct Case {
+        const char* what;
+        ScreenRect window;
+        int width;
+        int height;
+        ScreenRect workArea;
+        ScreenRect expected;
+    };
+    const Case cases[] = {
+        {"fits", {100, 50, 680, 580}, 720, 600, kWork, {100, 50, 720, 600}},
+        {"fits to the pixel", {300, 100, 680, 580}, 724, 628, kWork, {300, 100, 724, 628}},
+        {"passes the right edge", {330, 50, 680, 580}, 720, 580, kWork, {304, 50, 720, 580}},
+        {"passes the bottom edge", {100, 120, 680, 580}, 680, 640, kWork, {100, 88, 680, 640}},
+        {"passes both", {330, 120, 680, 580}, 720, 640, kWork, {304, 88, 720, 640}},
+        {"wider and taller than the work area",
+         {200, 100, 680, 580},
+         1100,
+         800,
+         kWork,
+         {0, 0, 1100, 800}},
+        // Partly outside before, it keeps its far edge where it was.
+        {"already out on the right", {400, 50, 680, 580}, 720, 580, kWork, {360, 50, 720, 580}},
+        {"already out at the bottom", {100, 200, 680, 580}, 680, 600, kWork, {100, 180, 680, 600}},
+        // Out on the left or at the top, it is not pulled in, nor taken further out.
+        {"already out on the left", {-50, 50, 680, 580}, 1100, 580, kWork, {-50, 50, 1100, 580}},
+        {"already out at the top", {100, -30, 680, 580}, 680, 800, kWork, {100, -30, 680, 800}},
+        {"shrinks where it is outside",
+         {400, 200, 720, 640},
+         680,
+         580,
+         kWork,
+         {400, 200, 680, 580}},
+        // Narrower while taller: only the height counts.
+        {"shrinks one way, grows the other",
+         {400, 120, 720, 580},
+         680,
+         640,
+         kWork,
+         {400, 88, 680, 640}},
+        {"the same size", {400, 200, 680, 580}, 680, 580, kWork, {400, 200, 680, 580}},
+        // A screen to the left of the main one, at negative coordinates.
+        {"a second screen",
+         {-700, 0, 680, 580},
+         720,
+         580,
+         {-1920, 0, 1920, 1040},
+         {-720, 0, 720, 580}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(toolkit::ResizedWithin(c.window, c.width, c.height, c.workArea), c.expected)
+            << c.what;
+    }
+}
+
 TEST(PlaceBeside, OverlapIsTheAreaShared) {
     EXPECT_EQ(toolkit::Overlap({0, 0, 10, 10}, {5, 5, 10, 10}), 25);
     EXPECT_EQ(toolkit::Overlap({0, 0, 10, 10}, {10, 0, 10, 10}), 0);
