@@ -732,6 +732,93 @@ TEST_F(DumpWindowMenu, TheMapGivesWayWhenTheDumpWindowGrows) {
     EXPECT_EQ(testsupport::ScreenPlaceOf(*Map()), grown);
 }
 
+// Where the dump window stands so close to the right edge of the screen that its 12-digit
+// lines would take it past the edge, and the 12 digits turned on from its menu.
+class DumpWindowAtTheRightEdge : public DumpWindowMenu {
+protected:
+    void SetUp() override {
+        DumpWindowMenu::SetUp();
+        if (!kWideBuild) {
+            GTEST_SKIP() << "a 32-bit build reaches no wide address";
+        }
+        work_ = testsupport::WorkAreaOf(*window_);
+        const PixelRect narrow = testsupport::ScreenPlaceOf(*window_);
+        testsupport::MoveWindowTo(*window_, work_.left + work_.width - narrow.width - kGap,
+                                  work_.top + kGap);
+        before_ = testsupport::ScreenPlaceOf(*window_);
+        ASSERT_EQ(before_.left + before_.width, work_.left + work_.width - kGap)
+            << "the window did not go where it was put";
+        testsupport::PressAll({Typed("v", {.alt = true}), Typed("w")});
+        testsupport::ProcessEvents();
+        ASSERT_TRUE(FindMenuItem(*window_, kWide).IsChecked());
+    }
+
+    // The window grows at the first dump with 12 digits.
+    void DumpWide() {
+        testsupport::Click(controls_->dump);
+        testsupport::ProcessEvents();
+        ASSERT_EQ(window_->state().AddressText, "400000");
+        ASSERT_GT(testsupport::ScreenPlaceOf(*window_).width, before_.width + kGap)
+            << "the window grew too little to reach the edge";
+    }
+
+    [[nodiscard]] bool InWorkArea(const PixelRect& place) const {
+        return place.left >= work_.left && place.top >= work_.top &&
+               place.left + place.width <= work_.left + work_.width &&
+               place.top + place.height <= work_.top + work_.height;
+    }
+
+    static constexpr int kGap = 10;
+    PixelRect work_{};
+    PixelRect before_{};
+};
+
+// Grown there, the window moves left by just what keeps its right edge on the screen, with its
+// buttons in sight; back at 8 digits it keeps its new place.
+TEST_F(DumpWindowAtTheRightEdge, TheGrownWindowMovesLeftToStayOnTheScreen) {
+    DumpWide();
+    const PixelRect grown = testsupport::ScreenPlaceOf(*window_);
+    EXPECT_EQ(grown.left + grown.width, work_.left + work_.width);
+    EXPECT_EQ(grown.top, before_.top);
+    EXPECT_TRUE(InWorkArea(grown));
+    for (const toolkit::CommandButton* button :
+         {&controls_->dump, &controls_->cancel, &controls_->end}) {
+        EXPECT_TRUE(InWorkArea(testsupport::ScreenPlaceOf(*button))) << button->Caption();
+    }
+
+    testsupport::PressAll({Typed("v", {.alt = true}), Typed("w")});
+    testsupport::ProcessEvents();
+    ASSERT_FALSE(FindMenuItem(*window_, kWide).IsChecked());
+    testsupport::Click(controls_->dump);
+    testsupport::ProcessEvents();
+    const PixelRect narrow = testsupport::ScreenPlaceOf(*window_);
+    EXPECT_EQ(narrow, (PixelRect{grown.left, grown.top, before_.width, before_.height}));
+}
+
+// The map the user put just left of the window, clear of its listing, is over it once the
+// window has grown and moved: it gives way, to where a pick would take it.
+TEST_F(DumpWindowAtTheRightEdge, TheMapGivesWayToTheListingWhereTheWindowMoved) {
+    OpenMap();
+    const int width = testsupport::ScreenPlaceOf(*Map()).width;
+    testsupport::MoveWindowTo(*Map(), before_.left - width, before_.top);
+    const PixelRect against = testsupport::ScreenPlaceOf(*Map());
+    ASSERT_FALSE(Map()->Covers(controls_->listing));
+    DumpWide();
+    const PixelRect gaveWay = testsupport::ScreenPlaceOf(*Map());
+    EXPECT_NE(gaveWay, against) << "the map stays over the moved window's listing";
+
+    testsupport::MoveWindowTo(*Map(), before_.left - width, before_.top);
+    ASSERT_EQ(testsupport::ScreenPlaceOf(*Map()), against);
+    ASSERT_TRUE(Map()->Covers(controls_->listing));
+    testsupport::Activate(*Map());
+    Regions().Focus();
+    const std::int32_t before = window_->state().ByteCount;
+    testsupport::Press(Key::Return);
+    testsupport::ProcessEvents();
+    ASSERT_NE(window_->state().ByteCount, before) << "no pick";
+    EXPECT_EQ(testsupport::ScreenPlaceOf(*Map()), gaveWay);
+}
+
 }  // namespace
 
 namespace {

@@ -93,11 +93,23 @@ void Window::Activate() {
 void Window::SetClientSize(int widthTwips, int heightTwips) {
     QWidget& widget = *native_->widget;
     QWidget& client = *native_->client;
+    const QRect before = widget.frameGeometry();
     client.resize(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips));
     if (auto* bar = widget.findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
         qt::FitMenuBar(*this, *bar);
     } else {
         widget.setFixedSize(client.size());
+    }
+    // A shown window that grows stays on its screen; a hidden one is placed when it shows.
+    const QScreen* screen = widget.screen();
+    if (!widget.isVisible() || screen == nullptr) {
+        return;
+    }
+    const QSize frame = widget.frameGeometry().size();
+    const ScreenRect place = ResizedWithin(qt::ScreenRectOf(before), frame.width(), frame.height(),
+                                           qt::ScreenRectOf(screen->availableGeometry()));
+    if (place.left != before.left() || place.top != before.top()) {
+        widget.move(place.left, place.top);
     }
 }
 

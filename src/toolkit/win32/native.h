@@ -133,8 +133,9 @@ struct NativeWindow {
     NativeWindow& operator=(const NativeWindow&) = delete;
 
     void ApplyDpi(UINT newDpi);
-    // Sets the frame so that the client area has its size in twips at the window's DPI.
-    void Resize();
+    // Sets the frame so that the client area has its size in twips at the window's DPI; with
+    // `keepInWorkArea`, a frame that grows moves to stay on its monitor's work area.
+    void Resize(bool keepInWorkArea = false);
     // The control whose HWND this is, if it is one of this window's.
     [[nodiscard]] NativeControl* ControlOf(HWND child) const;
 

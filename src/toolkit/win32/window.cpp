@@ -53,6 +53,25 @@ void TabInto(HWND next) {
     return {frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
 }
 
+// With `keepInWorkArea` a frame that grows is moved in the same step as far as it needs to stay
+// on its monitor's work area, so that it is never drawn past the edge.
+void SetFrameSize(HWND hwnd, int width, int height, bool keepInWorkArea) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (!keepInWorkArea ||
+        !::GetMonitorInfoW(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        static_cast<void>(::SetWindowPos(hwnd, nullptr, 0, 0, width, height,
+                                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+        return;
+    }
+    const RECT& work = monitor.rcWork;
+    const ScreenRect place =
+        ResizedWithin(ScreenPlaceOf(hwnd), width, height,
+                      {work.left, work.top, work.right - work.left, work.bottom - work.top});
+    static_cast<void>(::SetWindowPos(hwnd, nullptr, place.left, place.top, width, height,
+                                     SWP_NOZORDER | SWP_NOACTIVATE));
+}
+
 void RefreshPointer(HWND window) {
     POINT at{};
     if (!::GetCursorPos(&at)) {
@@ -261,7 +280,7 @@ NativeWindow::~NativeWindow() {
     static_cast<void>(::DestroyWindow(hwnd));
 }
 
-void NativeWindow::Resize() {
+void NativeWindow::Resize(bool keepInWorkArea) {
     using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
     RECT frame{0, 0, win32::ScaledPixels(clientWidthTwips, dpi),
                win32::ScaledPixels(clientHeightTwips, dpi)};
@@ -272,15 +291,13 @@ void NativeWindow::Resize() {
     static_cast<void>(adjust != nullptr
                           ? adjust(&frame, win32::kWindowStyle, menu, 0, dpi)
                           : ::AdjustWindowRectEx(&frame, win32::kWindowStyle, menu, 0));
-    static_cast<void>(::SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left,
-                                     frame.bottom - frame.top,
-                                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+    const int width = frame.right - frame.left;
+    win32::SetFrameSize(hwnd, width, frame.bottom - frame.top, keepInWorkArea);
     // A menu bar that wraps onto a second line takes that line from the client area.
     RECT client{};
     if (menu && ::GetClientRect(hwnd, &client) && client.bottom != height) {
-        static_cast<void>(::SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left,
-                                         frame.bottom - frame.top + height - client.bottom,
-                                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+        win32::SetFrameSize(hwnd, width, frame.bottom - frame.top + height - client.bottom,
+                            keepInWorkArea);
     }
 }
 
@@ -328,7 +345,9 @@ void Window::Activate() {
 void Window::SetClientSize(int widthTwips, int heightTwips) {
     native_->clientWidthTwips = widthTwips;
     native_->clientHeightTwips = heightTwips;
-    native_->Resize();
+    // A minimized window stands where the system keeps icons, not on the work area.
+    const HWND hwnd = native_->hwnd;
+    native_->Resize(::IsWindowVisible(hwnd) != FALSE && ::IsIconic(hwnd) == FALSE);
 }
 
 void Window::PlaceBeside(const Window& other, std::span<const Control* const> keepInView,
