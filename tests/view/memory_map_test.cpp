@@ -98,6 +98,16 @@ protected:
         }
     }
 
+    // Picks the selected region with Return in the map, as a user who went back to it does.
+    void PickWithReturn() {
+        testsupport::Activate(*Map());
+        Regions().Focus();
+        const std::int32_t before = window_->state().ByteCount;
+        testsupport::Press(Key::Return);
+        testsupport::ProcessEvents();
+        ASSERT_NE(window_->state().ByteCount, before) << "no pick";
+    }
+
     FixedPid source_{target_->pid()};
     std::unique_ptr<view::frmProcessView> window_;
     std::optional<ViewControls> controls_;
@@ -723,12 +733,7 @@ TEST_F(DumpWindowMenu, TheMapGivesWayWhenTheDumpWindowGrows) {
 
     // Back against the old edge, over the grown listing, a pick takes it to the same place.
     testsupport::MoveWindowTo(*Map(), against.left, against.top);
-    testsupport::Activate(*Map());
-    Regions().Focus();
-    const std::int32_t before = window_->state().ByteCount;
-    testsupport::Press(Key::Return);
-    testsupport::ProcessEvents();
-    ASSERT_NE(window_->state().ByteCount, before) << "no pick";
+    ASSERT_NO_FATAL_FAILURE(PickWithReturn());
     EXPECT_EQ(testsupport::ScreenPlaceOf(*Map()), grown);
 }
 
@@ -810,12 +815,7 @@ TEST_F(DumpWindowAtTheRightEdge, TheMapGivesWayToTheListingWhereTheWindowMoved) 
     testsupport::MoveWindowTo(*Map(), before_.left - width, before_.top);
     ASSERT_EQ(testsupport::ScreenPlaceOf(*Map()), against);
     ASSERT_TRUE(Map()->Covers(controls_->listing));
-    testsupport::Activate(*Map());
-    Regions().Focus();
-    const std::int32_t before = window_->state().ByteCount;
-    testsupport::Press(Key::Return);
-    testsupport::ProcessEvents();
-    ASSERT_NE(window_->state().ByteCount, before) << "no pick";
+    ASSERT_NO_FATAL_FAILURE(PickWithReturn());
     EXPECT_EQ(testsupport::ScreenPlaceOf(*Map()), gaveWay);
 }
 
