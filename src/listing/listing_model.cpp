@@ -349,7 +349,8 @@ void ListingModel::NoteUndoable(Position from, Position to, std::size_t inserted
             run->removed += to - from;
             run->at = from;
         } else {
-            undo_ = Undoable{.text = text_, .change = {.at = from, .removed = to - from}};
+            undo_ = Undoable{
+                .text = text_, .change = {.at = from, .removed = to - from}, .widest = widest_};
         }
     }
     if (inserted > 0) {
@@ -358,7 +359,8 @@ void ListingModel::NoteUndoable(Position from, Position to, std::size_t inserted
             (from == run->at || (run->inserted > 0 && from == run->at + run->inserted))) {
             run->inserted += inserted;
         } else {
-            undo_ = Undoable{.text = text_, .change = {.at = from, .inserted = inserted}};
+            undo_ = Undoable{
+                .text = text_, .change = {.at = from, .inserted = inserted}, .widest = widest_};
         }
     }
 }
@@ -433,11 +435,12 @@ ListingModel::Change ListingModel::Undo() {
     const Change undone{.at = undo_->change.at,
                         .removed = undo_->change.inserted,
                         .inserted = undo_->change.removed};
-    Undoable redo{.text = text_, .change = undone};
+    Undoable redo{.text = text_, .change = undone, .widest = widest_};
     text_ = std::move(undo_->text);
+    // What comes back was measured before: a wide line undone takes its width away with it.
+    widest_ = undo_->widest;
     undo_ = std::move(redo);
     Select(undone.at, undone.at + undone.inserted);
-    // The widest line only ever grows: what comes back was measured before.
     ++revision_;
     return undone;
 }

@@ -137,6 +137,8 @@ private:
         // The run of edits since `text`: `change.removed` units at `change.at` gave way to
         // `change.inserted` others.
         Change change;
+        // The widest line seen when `text` was the text.
+        std::size_t widest;
     };
 
     [[nodiscard]] Position Valid(Position position, bool forward) const;

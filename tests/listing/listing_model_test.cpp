@@ -95,6 +95,11 @@ TEST(ListingModel, TheWidestLineCountsFullWidthCharactersTwice) {
     listing.ReplaceSelection(u"0123456789");
     EXPECT_EQ(listing.WidestColumns(), 13u);
     EXPECT_EQ(Holding("ｱｲｳ\r\nAB").WidestColumns(), 3u);
+    // An undone edit takes its width away, and undone again brings it back.
+    static_cast<void>(listing.Undo());
+    EXPECT_EQ(listing.WidestColumns(), 6u);
+    static_cast<void>(listing.Undo());
+    EXPECT_EQ(listing.WidestColumns(), 13u);
 }
 
 TEST(ListingModel, TheCaretMovesByCharactersWordsLinesAndPages) {

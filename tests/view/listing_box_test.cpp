@@ -96,6 +96,25 @@ void SelectAllAndCopy(toolkit::RichTextBox& box) {
     testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "c"});
 }
 
+// A horizontal bar is there while a line is too wide for the box, and goes with the line.
+TEST(ListingBox, AWideLinePastedBringsAHorizontalBarAndItsUndoTakesItAway) {
+    ShownBox shown;
+    shown.box.Append("0040  AB CD\r\n0050  EF");
+    shown.box.Focus();
+    ASSERT_FALSE(testsupport::HorizontalBarShown(shown.box));
+    testsupport::SetClipboard(std::string(400, 'A'));
+    testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "v"});
+    testsupport::ProcessEvents();
+    EXPECT_TRUE(testsupport::HorizontalBarShown(shown.box)) << "pasted";
+    testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "z"});
+    testsupport::ProcessEvents();
+    EXPECT_EQ(shown.box.Text(), "0040  AB CD\r\n0050  EF");
+    EXPECT_FALSE(testsupport::HorizontalBarShown(shown.box)) << "undone";
+    testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "z"});
+    testsupport::ProcessEvents();
+    EXPECT_TRUE(testsupport::HorizontalBarShown(shown.box)) << "undone again";
+}
+
 TEST(ListingBox, ACopyOfEverythingIsExactlyTheText) {
     // Long enough that the copy is read from the box in several pieces, a CR LF among them.
     std::string longListing;

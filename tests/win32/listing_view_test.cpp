@@ -1031,8 +1031,13 @@ TEST(ListingView, ItsScrollBarsFollowEditsThatAddOrTakeAwayLinesAndTheirUndo) {
     const UINT shorter = BarOf(hwnd, SB_VERT).nPage;
     EXPECT_EQ(shorter, page - 1);
     ExpectVerticalBar(hwnd, 150, 0, shorter, "a wide line pasted at the start");
+    // Taken back, the wide line takes its bar with it; undone again, it brings it back.
     testsupport::Press({testsupport::Key::Letter, kCtrl, "z"});
-    ExpectVerticalBar(hwnd, 150, 0, shorter, "the wide line taken back");
+    EXPECT_FALSE(shown.HasBar(WS_HSCROLL));
+    ExpectVerticalBar(hwnd, 150, 0, page, "the wide line taken back");
+    testsupport::Press({testsupport::Key::Letter, kCtrl, "z"});
+    EXPECT_TRUE(shown.HasBar(WS_HSCROLL));
+    ExpectVerticalBar(hwnd, 150, 0, shorter, "the wide line put back");
 }
 
 TEST(ListingView, ItsScrollBarFollowsReDumpsOfOtherSizes) {
