@@ -108,6 +108,9 @@ void CloseBox(toolkit::Window& window);
 // Puts text on the clipboard, for a paste, and takes what a copy put there.
 void SetClipboard(std::string_view text);
 [[nodiscard]] std::string ClipboardText();
+// A copy of `text`, whose lines end in CR LF, as the clipboard holds it: its lines ended by LF
+// on X, as other programs there end them; as it is on Windows.
+[[nodiscard]] std::string AsCopied(std::string_view text);
 
 // Lets every queued event run.
 void ProcessEvents();

@@ -209,6 +209,16 @@ std::string ClipboardText() {
     return QGuiApplication::clipboard()->text().toStdString();
 }
 
+std::string AsCopied(std::string_view text) {
+    std::string copied;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text.substr(at, 2) != "\r\n") {
+            copied += text[at];
+        }
+    }
+    return copied;
+}
+
 void ProcessEvents() {
     QApplication::processEvents();
 }

@@ -607,6 +607,10 @@ std::string ClipboardText() {
     return text;
 }
 
+std::string AsCopied(std::string_view text) {
+    return std::string(text);
+}
+
 void ProcessEvents() {
     Helper::Instance().Drain();
 }

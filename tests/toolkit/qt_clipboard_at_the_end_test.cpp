@@ -212,7 +212,7 @@ TEST(ClipboardAtTheEnd, IsKeptByTheClipboardManagerOnceTheProgramHasEnded) {
         const StandInManager manager(StandInManager::Kind::Saving);
         ASSERT_EQ(CopyAndEnd(c.lines), 0) << c.what << ": the program did not end as it should";
         EXPECT_TRUE(manager.Saved()) << c.what;
-        EXPECT_EQ(PastedText("CLIPBOARD"), testsupport::CopiedListing(c.lines)) << c.what;
+        EXPECT_EQ(PastedText("CLIPBOARD"), testsupport::CopiedListing(c.lines, "\n")) << c.what;
     }
 }
 

@@ -145,7 +145,7 @@ TEST_F(DumpRequestEntry, ACopyOfTheListingKeepsItsTextThroughAReDumpAndTheWindow
         testsupport::Press({Key::Letter, {.ctrl = true}, "a"});
         testsupport::Press({Key::Letter, {.ctrl = true}, "c"});
         c.after();
-        EXPECT_EQ(testsupport::ClipboardText(), listing) << c.what;
+        EXPECT_EQ(testsupport::ClipboardText(), testsupport::AsCopied(listing)) << c.what;
     }
 }
 

@@ -23,18 +23,13 @@ struct ShownBox {
     toolkit::RichTextBox box{window, {"box", 0, 0, 6000, 4500, 0}, kFont};
 };
 
-[[nodiscard]] std::string WithoutCr(std::string text) {
-    std::erase(text, '\r');
-    return text;
-}
-
-// What Ctrl+A, Ctrl+C in the box put on the clipboard, its line breaks as they may be.
+// What Ctrl+A, Ctrl+C in the box put on the clipboard.
 std::string Copied(toolkit::RichTextBox& box) {
     testsupport::SetClipboard("");
     box.Focus();
     testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "a"});
     testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "c"});
-    return WithoutCr(testsupport::ClipboardText());
+    return testsupport::ClipboardText();
 }
 
 TEST(ListingBox, PiecesWrittenWhileHiddenAreTheTextOnceShown) {
@@ -76,7 +71,7 @@ TEST(ListingBox, PiecesWrittenWhileHiddenAreTheTextOnceShown) {
         shown.box.SetVisible(true);
         EXPECT_EQ(shown.box.LineCount(), c.lines) << c.what;
         EXPECT_EQ(shown.box.Text(), c.text) << c.what;
-        EXPECT_EQ(Copied(shown.box), WithoutCr(c.text)) << c.what;
+        EXPECT_EQ(Copied(shown.box), testsupport::AsCopied(c.text)) << c.what;
     }
 }
 
@@ -86,7 +81,7 @@ TEST(ListingBox, AppendsToAShownBoxAppearAtOnce) {
     EXPECT_EQ(shown.box.LineCount(), 2);
     shown.box.Append("CD");
     EXPECT_EQ(shown.box.Text(), "AB\r\nCD");
-    EXPECT_EQ(Copied(shown.box), "AB\nCD");
+    EXPECT_EQ(Copied(shown.box), testsupport::AsCopied("AB\r\nCD"));
 }
 
 void SelectAllAndCopy(toolkit::RichTextBox& box) {
@@ -115,6 +110,7 @@ TEST(ListingBox, AWideLinePastedBringsAHorizontalBarAndItsUndoTakesItAway) {
     EXPECT_TRUE(testsupport::HorizontalBarShown(shown.box)) << "undone again";
 }
 
+// Exactly the text, its line ends those of the platform's other programs.
 TEST(ListingBox, ACopyOfEverythingIsExactlyTheText) {
     // Long enough that the copy is read from the box in several pieces, a CR LF among them.
     std::string longListing;
@@ -135,7 +131,7 @@ TEST(ListingBox, ACopyOfEverythingIsExactlyTheText) {
         ShownBox shown;
         shown.box.SetText(c.text);
         SelectAllAndCopy(shown.box);
-        EXPECT_EQ(testsupport::ClipboardText(), shown.box.Text()) << c.what;
+        EXPECT_EQ(testsupport::ClipboardText(), testsupport::AsCopied(shown.box.Text())) << c.what;
     }
 }
 
@@ -163,7 +159,7 @@ TEST(ListingBox, ACopyOfPartOfTheTextIsThatPart) {
         testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "a"});
         testsupport::Press(testsupport::Key::Up, {.shift = true});
         testsupport::Press({testsupport::Key::Letter, {.ctrl = true}, "c"});
-        EXPECT_EQ(testsupport::ClipboardText(), c.copied) << c.what;
+        EXPECT_EQ(testsupport::ClipboardText(), testsupport::AsCopied(c.copied)) << c.what;
     }
 }
 
@@ -207,7 +203,7 @@ TEST(ListingBox, ACopyKeepsItsTextWhenTheBoxChangesAfterwards) {
         SelectAllAndCopy(shown.box);
         c.change(shown.box);
         ASSERT_EQ(shown.box.Text(), c.after) << c.what;
-        EXPECT_EQ(testsupport::ClipboardText(), before) << c.what;
+        EXPECT_EQ(testsupport::ClipboardText(), testsupport::AsCopied(before)) << c.what;
     }
 }
 
@@ -296,7 +292,7 @@ TEST(ListingBox, GivesBackWhatItWasWrittenOnEveryBackEnd) {
         }
         EXPECT_EQ(shown.box.Text(), c.text) << c.what;
         SelectAllAndCopy(shown.box);
-        EXPECT_EQ(testsupport::ClipboardText(), c.text) << c.what;
+        EXPECT_EQ(testsupport::ClipboardText(), testsupport::AsCopied(c.text)) << c.what;
     }
 }
 

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "pointer_rules.h"
+#include "qt/clipboard_text.h"
 #include "qt/listing_accessible.h"
 
 namespace toolkit::qt {
@@ -41,8 +42,9 @@ constexpr std::uint64_t kPastedPeakPerUnit = 8;
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
 }
 
-// The text of one copy, made when first asked for, into bytes of Qt's own that every paste
-// shares, the clipboard's transfers too, however long they outlive it.
+// The text of one copy, made when first asked for, with the platform's line ends, into bytes
+// of Qt's own that every paste shares, the clipboard's transfers too, however long they
+// outlive it.
 class CopiedText {
 public:
     explicit CopiedText(std::shared_ptr<listing::ListingCopy> copy)
@@ -53,10 +55,10 @@ public:
     }
     [[nodiscard]] const QByteArray& Bytes() {
         if (copy_) {
-            bytes_.reserve(static_cast<qsizetype>(copy_->Units()));
-            copy_->WriteUtf8([this](std::string_view stretch) {
-                bytes_.append(stretch.data(), static_cast<qsizetype>(stretch.size()));
-            });
+            ClipboardText text;
+            text.Reserve(static_cast<qsizetype>(copy_->Units()));
+            copy_->WriteUtf8([&text](std::string_view stretch) { text.Append(stretch); });
+            bytes_ = text.Take();
             copy_.reset();
         }
         return bytes_;
