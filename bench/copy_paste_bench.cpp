@@ -99,6 +99,18 @@ Phase Measure(PassWatch& watch, const std::function<void()>& act,
     return {Seconds(start, end), watch.Stop()};
 }
 
+// The text as another X program pastes it: each CR LF one LF.
+std::string AsPasted(const std::string& text) {
+    std::string pasted;
+    pasted.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text.compare(at, 2, "\r\n") != 0) {
+            pasted += text[at];
+        }
+    }
+    return pasted;
+}
+
 std::uint32_t Checksum(const std::string& text) {
     std::uint32_t sum = 0;
     for (const char c : text) {
@@ -148,14 +160,15 @@ public:
         run.copy = Measure(
             watch_, [&] { QTest::keyClick(box_, Qt::Key_C, Qt::ControlModifier); }, nothing);
         const std::size_t lines = static_cast<std::size_t>(bytes) / 16;
-        const std::size_t expectedSize = lines * 58 + (lines - 1) * 2;
+        const std::size_t expectedSize = lines * 58 + (lines - 1);
         run.pasteClipboard = Paste("clipboard", expectedSize, run.pasteSeconds[0]);
         run.pastePrimary = Paste("primary", expectedSize, run.pasteSeconds[1]);
         run.onTopPeak = (StatusBytes("VmHWM:") - afterDump) / bytes;
         run.peak = std::max(run.dumpPeak, afterDump - beforeDump + run.onTopPeak * bytes) / bytes;
         run.dumpPeak /= bytes;
 
-        const std::string text = window_.state().HexText.empty() ? std::string() : BoxText();
+        const std::string text =
+            window_.state().HexText.empty() ? std::string() : AsPasted(BoxText());
         if (pasted_[0] != Checksum(text) || pasted_[1] != Checksum(text)) {
             Fail("what was pasted is not the listing box's text");
         }
@@ -257,8 +270,8 @@ int main(int argc, char** argv) {
         return Median(values);
     };
     // The listing's own size per byte dumped, as the clipboard hands it over (UTF-8): 58
-    // characters and a CR LF per 16 bytes.
-    constexpr double kListingPerByte = 60.0 / 16;
+    // characters and an LF per 16 bytes.
+    constexpr double kListingPerByte = 59.0 / 16;
     // Besides, the buffers of a transfer to another program, the same at any size.
     constexpr double kTransferRoom = 256 * 1024;
     // What the byte-count limit counts per byte: the block's hex text and the box's peak.
