@@ -1,6 +1,8 @@
 // Qt puts CR LF on the Windows clipboard for each LF it is given that has no CR before it: the
 // text goes as it is, so that a CR LF stays one.
 
+#include <utility>
+
 #include "qt/clipboard_text.h"
 
 namespace toolkit::qt {
