@@ -4,6 +4,7 @@
 // input through the window system's queue, and real answers to modal message boxes. Each back
 // end has its own driver_<toolkit>.cpp.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -162,6 +163,17 @@ void MoveWindowTo(toolkit::Window& window, int left, int top);
 // or a label has room for the whole of its text.
 [[nodiscard]] bool HorizontalBarShown(const toolkit::Control& box);
 [[nodiscard]] bool TextShownWhole(const toolkit::Control& box);
+
+// What the window shows where the control stands, siblings over it and all, once everything
+// due to be painted is: one 0xRRGGBB a pixel, row by row. With `repainted`, after the whole
+// window has painted itself anew, as when it is uncovered.
+struct ShownImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    bool operator==(const ShownImage&) const = default;
+};
+[[nodiscard]] ShownImage ShownPixels(const toolkit::Control& control, bool repainted = false);
 
 struct FontSeen {
     std::string face;  // the face actually used, after any stand-in

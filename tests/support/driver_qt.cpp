@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -292,6 +293,28 @@ bool HorizontalBarShown(const toolkit::Control& box) {
         throw std::runtime_error("the control has no scroll bars");
     }
     return area->horizontalScrollBar()->isVisibleTo(area);
+}
+
+ShownImage ShownPixels(const toolkit::Control& control, bool repainted) {
+    QWidget* widget = WidgetOf(control);
+    QWidget* window = widget->window();
+    if (repainted) {
+        window->repaint();
+    }
+    QApplication::processEvents();
+    // The window's widgets as they paint that area, whatever stands over the control.
+    const QImage image = window->grab(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()))
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    ShownImage shown{image.width(), image.height(), {}};
+    shown.pixels.reserve(static_cast<std::size_t>(image.width()) *
+                         static_cast<std::size_t>(image.height()));
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            shown.pixels.push_back(image.pixel(x, y) & 0xFFFFFFU);
+        }
+    }
+    return shown;
 }
 
 bool TextShownWhole(const toolkit::Control& box) {

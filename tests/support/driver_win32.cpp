@@ -737,6 +737,47 @@ bool TextShownWhole(const toolkit::Control& box) {
     return extent.cx <= shown.right - shown.left;
 }
 
+ShownImage ShownPixels(const toolkit::Control& control, bool repainted) {
+    const HWND hwnd = HwndOf(control);
+    const HWND parent = ::GetParent(hwnd);
+    const UINT redraw =
+        RDW_UPDATENOW | RDW_ALLCHILDREN | (repainted ? RDW_INVALIDATE | RDW_ERASE | RDW_FRAME : 0U);
+    static_cast<void>(::RedrawWindow(::GetAncestor(hwnd, GA_ROOT), nullptr, nullptr, redraw));
+    const PixelRect place = PlaceOf(control);
+    ShownImage shown{place.width, place.height,
+                     std::vector<std::uint32_t>(static_cast<std::size_t>(place.width) *
+                                                static_cast<std::size_t>(place.height))};
+    // The parent's DC, children not clipped out: what its area of the screen shows.
+    const HDC screen = ::GetDCEx(parent, nullptr, DCX_CACHE);
+    const HDC memory = ::CreateCompatibleDC(screen);
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    format.bmiHeader.biWidth = place.width;
+    format.bmiHeader.biHeight = -place.height;  // top row first
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HBITMAP image = ::CreateDIBSection(memory, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ previous = ::SelectObject(memory, image);
+    const BOOL copied =
+        ::BitBlt(memory, 0, 0, place.width, place.height, screen, place.left, place.top, SRCCOPY);
+    static_cast<void>(::GdiFlush());
+    if (copied != FALSE && bits != nullptr) {
+        const auto* pixels = static_cast<const std::uint32_t*>(bits);
+        std::transform(pixels, pixels + shown.pixels.size(), shown.pixels.begin(),
+                       [](std::uint32_t pixel) { return pixel & 0xFFFFFFU; });
+    }
+    static_cast<void>(::SelectObject(memory, previous));
+    static_cast<void>(::DeleteObject(image));
+    static_cast<void>(::DeleteDC(memory));
+    static_cast<void>(::ReleaseDC(parent, screen));
+    if (copied == FALSE || bits == nullptr) {
+        throw std::runtime_error("what the window shows could not be read");
+    }
+    return shown;
+}
+
 FontSeen FontOf(const toolkit::Control& control) {
     const HWND hwnd = HwndOf(control);
     const auto font = reinterpret_cast<HFONT>(::SendMessageW(hwnd, WM_GETFONT, 0, 0));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -632,6 +633,90 @@ TEST_F(DumpWindowMenu, WideAddressesAreShownWholeAndTheNarrowLayoutComesBackAsIt
     testsupport::ProcessEvents();
     ASSERT_EQ(controls_->listing.LineCount(), 64);
     EXPECT_EQ(LayoutOf(*window_), narrow);
+}
+
+constexpr std::array<const char*, 5> kLabels = {"lbl00", "lbl01", "lbl02", "lbl03", "lbl04"};
+
+// Where what is shown of `now` first differs from `before`, column and row, or nothing.
+[[nodiscard]] std::string FirstDifference(const testsupport::ShownImage& before,
+                                          const testsupport::ShownImage& now) {
+    if (before.width != now.width || before.height != now.height) {
+        return "shown " + std::to_string(now.width) + "x" + std::to_string(now.height) + ", was " +
+               std::to_string(before.width) + "x" + std::to_string(before.height);
+    }
+    for (int x = 0; x < now.width; ++x) {
+        for (int y = 0; y < now.height; ++y) {
+            const auto at = static_cast<std::size_t>(y * now.width + x);
+            if (before.pixels[at] != now.pixels[at]) {
+                return "first differs at column " + std::to_string(x) + ", row " +
+                       std::to_string(y);
+            }
+        }
+    }
+    return {};
+}
+
+// The first column of the label's area with ink: a pixel other than the background at its
+// top left corner, where no stroke of its one line falls.
+[[nodiscard]] int FirstInkedColumn(const testsupport::ShownImage& shown) {
+    for (int x = 0; x < shown.width; ++x) {
+        for (int y = 0; y < shown.height; ++y) {
+            if (shown.pixels[static_cast<std::size_t>(y * shown.width + x)] != shown.pixels[0]) {
+                return x;
+            }
+        }
+    }
+    return shown.width;
+}
+
+// Wide addresses on and off again from the menu: every control stands where it stood, and each
+// label is drawn as it was at first, from its first character on: as shown, once the window
+// has painted itself anew, and after a dump.
+TEST_F(DumpWindowMenu, AfterWideAddressesOnAndOffEveryLabelIsDrawnAsAtFirst) {
+    if (!kWideBuild) {
+        GTEST_SKIP() << "a 32-bit build reaches no wide address";
+    }
+    const auto drawn = [&](bool repainted) {
+        std::vector<testsupport::ShownImage> shown;
+        for (const char* name : kLabels) {
+            shown.push_back(
+                testsupport::ShownPixels(*testsupport::FindControl(*window_, name), repainted));
+        }
+        return shown;
+    };
+    const std::vector<testsupport::PixelRect> narrow = LayoutOf(*window_);
+    const std::vector<testsupport::ShownImage> atFirst = drawn(true);
+    const auto& note = testsupport::Find<toolkit::Label>(*window_, "lbl03");
+    // Its text starts at its left edge: ink within the first character's half.
+    ASSERT_LT(FirstInkedColumn(atFirst[3]), testsupport::PlaceOf(note).height / 2)
+        << "the note is not drawn from its first character at first";
+
+    for (const bool wide : {true, false}) {
+        testsupport::Activate(*window_);
+        testsupport::PressAll({Typed("v", {.alt = true}), Typed("w")});
+        testsupport::ProcessEvents();
+        ASSERT_EQ(FindMenuItem(*window_, kWide).IsChecked(), wide);
+    }
+    EXPECT_EQ(LayoutOf(*window_), narrow);
+    const auto expectAsAtFirst = [&](const char* when, bool repainted) {
+        const std::vector<testsupport::ShownImage> now = drawn(repainted);
+        for (std::size_t at = 0; at < kLabels.size(); ++at) {
+            EXPECT_EQ(FirstDifference(atFirst[at], now[at]), "") << kLabels[at] << " " << when;
+        }
+        EXPECT_LT(FirstInkedColumn(now[3]), testsupport::PlaceOf(note).height / 2)
+            << "the note " << when << " starts further in: " << note.Caption();
+    };
+    expectAsAtFirst("as shown", false);
+    expectAsAtFirst("painted anew", true);
+    controls_->address.SetText("400000");
+    controls_->bytes.SetText("1024");
+    testsupport::Click(controls_->dump);
+    testsupport::ProcessEvents();
+    ASSERT_EQ(controls_->listing.LineCount(), 64);
+    // The dump button, which the address label reaches under, looks as it did at first.
+    controls_->address.Focus();
+    testsupport::ProcessEvents();
+    expectAsAtFirst("after a dump", false);
 }
 
 }  // namespace

@@ -17,7 +17,10 @@ namespace win32 {
 
 namespace {
 
-constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+// Its background is never painted over its controls: a control moved onto ground the window
+// has still to paint would otherwise lose what it drew there.
+constexpr DWORD kWindowStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
 [[nodiscard]] NativeWindow* NativeOf(HWND hwnd) {
     return reinterpret_cast<NativeWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
