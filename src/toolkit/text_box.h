@@ -12,7 +12,7 @@ namespace toolkit {
 class TextBox final : public Control {
 public:
     TextBox(Window& window, const Place& place, int maxLength, const Font& font);
-    // A text longer than the new maximum is the caller's to shorten first.
+    // The maximum holds for what is typed or pasted; a text already longer stays whole.
     void SetMaxLength(int maxLength);
     void SetText(std::string_view text);
     [[nodiscard]] std::string Text() const;

@@ -328,7 +328,10 @@ void frmProcessView::SetWideAddresses(bool wide) {
     const AddressRange range = CurrentRange();
     lbl02.SetCaption(AddressLabelText(range));
     if (!wide) {
-        txtAddress.SetText(Narrowed(txtAddress.Text()));
+        // An address that needs more than 8 digits stays whole, for the next dump to refuse.
+        if (std::string narrowed = Narrowed(txtAddress.Text()); !narrowed.empty()) {
+            txtAddress.SetText(narrowed);
+        }
     }
     txtAddress.SetMaxLength(ProcessOperation::DigitCount(range.digits));
     // The box grows by the extra digits, and the note at its right moves over.

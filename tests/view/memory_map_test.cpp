@@ -219,6 +219,53 @@ TEST_F(DumpWindowMenu, TheWideAddressItemTurnsOnAndOffFromTheKeyboard) {
     EXPECT_EQ(controls_->address.Text(), "12345678");
 }
 
+// Turned off, the 8-digit limit holds for typing: an address that needs more stays whole, and
+// the next dump refuses it as out of the narrow range.
+TEST_F(DumpWindowMenu, AnAddressBeyondEightDigitsOutlivesWideAddressesOffForTheDumpToRefuse) {
+    if (!kWideBuild) {
+        GTEST_SKIP() << "a 32-bit build reaches no wide address";
+    }
+    toolkit::TextBox& address = controls_->address;
+    testsupport::PressAll({Typed("v", {.alt = true}), Typed("w")});
+    testsupport::ProcessEvents();
+    ASSERT_TRUE(FindMenuItem(*window_, kWide).IsChecked());
+    address.SetText("");
+    address.Focus();
+    testsupport::Type("123450000");
+    ASSERT_EQ(address.Text(), "123450000");
+
+    testsupport::PressAll({Pressed(Key::Alt), Typed("v"), Typed("w")});
+    testsupport::ProcessEvents();
+    ASSERT_FALSE(FindMenuItem(*window_, kWide).IsChecked());
+    EXPECT_EQ(address.Text(), "123450000");
+    address.Focus();
+    testsupport::Press(Key::End);
+    testsupport::Type("0");
+    EXPECT_EQ(address.Text(), "123450000") << "typing passed the 8-digit limit";
+
+    const std::string before = window_->state().AddressText;
+    {
+        MessageAnswerer answerer;
+        testsupport::Click(controls_->dump);
+        testsupport::ProcessEvents();
+        ASSERT_EQ(answerer.seen.size(), 1U);
+        EXPECT_EQ(answerer.seen[0].title, "範囲エラー");
+        EXPECT_EQ(answerer.seen[0].text, "アドレスの範囲が正しくありません");
+    }
+    EXPECT_EQ(FocusedName(*window_), "txtAddress");
+    EXPECT_EQ(address.Text(), "123450000");
+    EXPECT_EQ(window_->state().AddressText, before);
+
+    // Shortened to 8 digits, the box takes no more again.
+    testsupport::Activate(*window_);
+    address.Focus();
+    testsupport::Press(Key::End);
+    testsupport::Press(Key::Backspace);
+    EXPECT_EQ(address.Text(), "12345000");
+    testsupport::Type("0");
+    EXPECT_EQ(address.Text(), "12345000");
+}
+
 // A tool window, the map closes on Esc as on its close box, wherever its focus is; the keys go
 // back to the dump window, which Esc does not close.
 TEST_F(DumpWindowMenu, EscClosesTheMapAndTheKeysGoBackToTheDumpWindow) {
