@@ -17,6 +17,7 @@
 
 class QCloseEvent;
 class QKeyEvent;
+class QResizeEvent;
 
 namespace toolkit {
 
@@ -41,6 +42,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 // Places a control's widget in its window and names it.

@@ -1,6 +1,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QScreen>
 
 #include <vector>
@@ -41,7 +42,33 @@ namespace {
     return ScreenRectOf(QRect(control.mapToGlobal(QPoint(0, 0)), control.size()));
 }
 
+// Moves a shown window whose frame stood at `before` and now has the size it has back onto the
+// work area of its screen, as far as it passes the right or bottom edge.
+void KeepOnWorkArea(QWidget& widget, const QRect& before) {
+    const QScreen* screen = widget.screen();
+    if (!widget.isVisible() || screen == nullptr) {
+        return;
+    }
+    const QSize frame = widget.frameGeometry().size();
+    const ScreenRect place = ResizedWithin(ScreenRectOf(before), frame.width(), frame.height(),
+                                           ScreenRectOf(screen->availableGeometry()));
+    if (place.left != before.left() || place.top != before.top()) {
+        widget.move(place.left, place.top);
+    }
+}
+
 }  // namespace
+
+// A size the window takes once shown, not asked for by SetClientSize (a late layout, a size the
+// window system settles on after mapping it), keeps it on the screen as one asked for does.
+void WindowWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (event->oldSize().isValid() && event->oldSize() != event->size()) {
+        const QRect frame = frameGeometry();
+        KeepOnWorkArea(*this,
+                       QRect(frame.topLeft(), frame.size() - event->size() + event->oldSize()));
+    }
+}
 
 WindowWidget* WidgetOf(const Window& window) {
     return window.native().widget.get();
@@ -101,16 +128,7 @@ void Window::SetClientSize(int widthTwips, int heightTwips) {
         widget.setFixedSize(client.size());
     }
     // A shown window that grows stays on its screen; a hidden one is placed when it shows.
-    const QScreen* screen = widget.screen();
-    if (!widget.isVisible() || screen == nullptr) {
-        return;
-    }
-    const QSize frame = widget.frameGeometry().size();
-    const ScreenRect place = ResizedWithin(qt::ScreenRectOf(before), frame.width(), frame.height(),
-                                           qt::ScreenRectOf(screen->availableGeometry()));
-    if (place.left != before.left() || place.top != before.top()) {
-        widget.move(place.left, place.top);
-    }
+    qt::KeepOnWorkArea(widget, before);
 }
 
 void Window::PlaceBeside(const Window& other, std::span<const Control* const> keepInView,
