@@ -56,6 +56,9 @@ protected:
 
 [[nodiscard]] QString FromUtf8(std::string_view text);
 
+// Gives a window the one size it may have.
+void FixSize(QWidget& widget, const QSize& size);
+
 // Places the window's menu bar above its client area and grows the window by the bar's height.
 void FitMenuBar(const Window& window, QWidget& bar);
 

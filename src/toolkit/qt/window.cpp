@@ -3,6 +3,7 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include <vector>
 
@@ -59,6 +60,16 @@ void KeepOnWorkArea(QWidget& widget, const QRect& before) {
 
 }  // namespace
 
+void FixSize(QWidget& widget, const QSize& size) {
+    widget.setFixedSize(size);
+    // Scaled, Qt asks the window manager to size the window in steps of a scaled pixel from a
+    // base of its own, between which a size of an odd number of pixels may fall: the manager
+    // would cut the window to a step once it changes. The one size is its own base.
+    if (QWindow* window = widget.windowHandle()) {
+        window->setBaseSize(size);
+    }
+}
+
 // A size the window takes once shown, not asked for by SetClientSize (a late layout, a size the
 // window system settles on after mapping it), keeps it on the screen as one asked for does.
 void WindowWidget::resizeEvent(QResizeEvent* event) {
@@ -87,7 +98,7 @@ void qt::FitMenuBar(const Window& window, QWidget& bar) {
     const int height = bar.sizeHint().height();
     bar.setGeometry(0, 0, client.width(), height);
     client.move(0, height);
-    widget.setFixedSize(client.width(), client.height() + height);
+    qt::FixSize(widget, QSize(client.width(), client.height() + height));
 }
 
 Window::Window(std::string_view caption, int clientWidthTwips, int clientHeightTwips,
@@ -102,14 +113,18 @@ Window::Window(std::string_view caption, int clientWidthTwips, int clientHeightT
     const QSize client(TwipsToPixels(clientWidthTwips), TwipsToPixels(clientHeightTwips));
     native_->client = new QWidget(&widget);
     native_->client->setGeometry(QRect(QPoint(0, 0), client));
-    widget.setFixedSize(client);
+    qt::FixSize(widget, client);
     widget.setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 }
 
 Window::~Window() = default;
 
 void Window::ShowNative() {
-    native_->widget->show();
+    QWidget& widget = *native_->widget;
+    // Made before it is shown, so that the window manager places it knowing the base of its size.
+    static_cast<void>(widget.winId());
+    qt::FixSize(widget, widget.size());
+    widget.show();
 }
 
 void Window::Activate() {
@@ -125,7 +140,7 @@ void Window::SetClientSize(int widthTwips, int heightTwips) {
     if (auto* bar = widget.findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
         qt::FitMenuBar(*this, *bar);
     } else {
-        widget.setFixedSize(client.size());
+        qt::FixSize(widget, client.size());
     }
     // A shown window that grows stays on its screen; a hidden one is placed when it shows.
     qt::KeepOnWorkArea(widget, before);
