@@ -25,7 +25,7 @@
 
 #include "copied_listing.h"
 #include "x_client_linux.h"
-#include "x_server_linux.h"
+#include "x_server_main_linux.h"
 
 extern char** environ;
 
@@ -233,16 +233,10 @@ TEST(ClipboardAtTheEnd, IsGoneWithTheProgramWhereNoManagerTakesIt) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (testing::GTEST_FLAG(list_tests)) {
+    return testsupport::RunOnOwnXServer(argc, argv, [](int&, char**) {
+        // An X server starts afresh whenever its last client has gone, and refuses connections
+        // meanwhile; one client stays for the whole run.
+        const Client keeper;
         return RUN_ALL_TESTS();
-    }
-    const testsupport::XServer server;
-    if (!testsupport::ShowQtOn(server)) {
-        return 1;
-    }
-    // An X server starts afresh whenever its last client has gone, and refuses connections
-    // meanwhile; one client stays for the whole run.
-    const Client keeper;
-    return RUN_ALL_TESTS();
+    });
 }

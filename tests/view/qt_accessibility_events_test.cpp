@@ -23,7 +23,7 @@
 #include "qt/native.h"
 #include "rich_text_box.h"
 #include "window.h"
-#include "x_server_linux.h"
+#include "x_server_main_linux.h"
 
 namespace {
 
@@ -262,36 +262,30 @@ TEST(ListingBoxAccessibility, TellsOfADumpOnceWhenTheBoxShowsItsListing) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (testing::GTEST_FLAG(list_tests)) {
+    return testsupport::RunOnOwnXServer(argc, argv, [](int& count, char** values) {
+        // The session bus, and the accessibility bus that its launcher starts on it.
+        const Helper session({"dbus-daemon", "--session", "--nofork", "--print-address=3"}, 3);
+        const std::string address = session.Said();
+        if (address.empty()) {
+            ::fprintf(stderr, "dbus-daemon gave no address within 5 s\n");
+            return 1;
+        }
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        const Helper launcher({"/usr/libexec/at-spi-bus-launcher"});
+        // As with a screen reader running.
+        ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+        qputenv("QT_NO_GLIB", "1");
+        QApplication app(count, values);
+        QElapsedTimer waited;
+        waited.start();
+        while (!QAccessible::isActive() && waited.elapsed() < 5000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        if (!QAccessible::isActive()) {
+            ::fprintf(stderr, "Qt's accessibility did not come up within 5 s\n");
+            return 1;
+        }
+        QAccessible::installUpdateHandler(Note);
         return RUN_ALL_TESTS();
-    }
-    const testsupport::XServer server;
-    if (!testsupport::ShowQtOn(server)) {
-        return 1;
-    }
-    // The session bus, and the accessibility bus that its launcher starts on it.
-    const Helper session({"dbus-daemon", "--session", "--nofork", "--print-address=3"}, 3);
-    const std::string address = session.Said();
-    if (address.empty()) {
-        ::fprintf(stderr, "dbus-daemon gave no address within 5 s\n");
-        return 1;
-    }
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-    const Helper launcher({"/usr/libexec/at-spi-bus-launcher"});
-    // As with a screen reader running.
-    ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
-    qputenv("QT_NO_GLIB", "1");
-    QApplication app(argc, argv);
-    QElapsedTimer waited;
-    waited.start();
-    while (!QAccessible::isActive() && waited.elapsed() < 5000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    if (!QAccessible::isActive()) {
-        ::fprintf(stderr, "Qt's accessibility did not come up within 5 s\n");
-        return 1;
-    }
-    QAccessible::installUpdateHandler(Note);
-    return RUN_ALL_TESTS();
+    });
 }

@@ -24,7 +24,7 @@
 #include "menu_bar.h"
 #include "qt/native.h"
 #include "view_test_support.h"
-#include "x_server_linux.h"
+#include "x_server_main_linux.h"
 
 namespace {
 
@@ -178,17 +178,11 @@ TEST(ScaledWindow, ThatGrowsOnceShownStaysOnTheWorkArea) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (testing::GTEST_FLAG(list_tests)) {
+    return testsupport::RunOnOwnXServer(argc, argv, [](int& count, char** values) {
+        ::setenv("QT_SCALE_FACTOR", NOZOKI_SCALE_FACTOR, 1);
+        qputenv("QT_NO_GLIB", "1");
+        QApplication app(count, values);
+        const testsupport::UnansweredMessageGuard guard;
         return RUN_ALL_TESTS();
-    }
-    const testsupport::XServer server;
-    if (!testsupport::ShowQtOn(server)) {
-        return 1;
-    }
-    ::setenv("QT_SCALE_FACTOR", NOZOKI_SCALE_FACTOR, 1);
-    qputenv("QT_NO_GLIB", "1");
-    QApplication app(argc, argv);
-    const testsupport::UnansweredMessageGuard guard;
-    return RUN_ALL_TESTS();
+    });
 }

@@ -16,7 +16,7 @@
 #include "rich_text_box.h"
 #include "window.h"
 #include "x_client_linux.h"
-#include "x_server_linux.h"
+#include "x_server_main_linux.h"
 
 namespace {
 
@@ -168,15 +168,9 @@ TEST(ListingBoxOnX, AnotherProgramPastesLinesEndedByLf) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (testing::GTEST_FLAG(list_tests)) {
+    return testsupport::RunOnOwnXServer(argc, argv, [](int& count, char** values) {
+        qputenv("QT_NO_GLIB", "1");
+        QApplication app(count, values);
         return RUN_ALL_TESTS();
-    }
-    const testsupport::XServer server;
-    if (!testsupport::ShowQtOn(server)) {
-        return 1;
-    }
-    qputenv("QT_NO_GLIB", "1");
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    });
 }
