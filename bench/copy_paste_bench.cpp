@@ -43,7 +43,7 @@ namespace {
 
 using namespace bench;  // the benchmarks' shared helpers
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "copy_paste_bench: %s\n", what);
